@@ -1,0 +1,138 @@
+#include "PluginProcessor.h"
+#include "PluginEditor.h"
+
+namespace
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+    {
+        struct Spec { const char* id; const char* name; float minimum, maximum, defaultValue; };
+
+        // The order fixes the host-facing parameter indices; the IDs are the keys of saved state and
+        // of host automation, so none of them may ever change.
+        static constexpr Spec specs[] {
+            { "text_r",    "Text Red",         0.0f,  1.0f,  1.0f },
+            { "text_g",    "Text Green",       0.0f,  1.0f,  1.0f },
+            { "text_b",    "Text Blue",        0.0f,  1.0f,  1.0f },
+            { "bg_r",      "Background Red",   0.0f,  1.0f,  0.2f },
+            { "bg_g",      "Background Green", 0.0f,  1.0f,  0.2f },
+            { "bg_b",      "Background Blue",  0.0f,  1.0f,  0.2f },
+            { "font_size", "Font Size",        8.0f, 72.0f, 20.0f },
+        };
+
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+        for (const auto& spec : specs)
+            layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { spec.id, 0 },
+                                                                     spec.name,
+                                                                     spec.minimum,
+                                                                     spec.maximum,
+                                                                     spec.defaultValue));
+        return layout;
+    }
+}
+
+//==============================================================================
+ParchwillowAudioProcessor::ParchwillowAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput  ("Input",  juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("Parameters"), createParameterLayout())
+{
+}
+
+ParchwillowAudioProcessor::~ParchwillowAudioProcessor() = default;
+
+//==============================================================================
+const juce::String ParchwillowAudioProcessor::getName() const   { return "Parchwillow"; }
+
+void ParchwillowAudioProcessor::prepareToPlay (double, int)      {}
+void ParchwillowAudioProcessor::releaseResources()               {}
+
+void ParchwillowAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    // Nothing to do: the buffer leaves exactly as it came in.
+}
+
+bool ParchwillowAudioProcessor::isBusesLayoutSupported (const BusesLayout&) const
+{
+    // A transparent insert can sit on any channel.
+    return true;
+}
+
+bool ParchwillowAudioProcessor::acceptsMidi() const              { return true; }
+bool ParchwillowAudioProcessor::producesMidi() const             { return false; }
+bool ParchwillowAudioProcessor::isMidiEffect() const             { return false; }
+double ParchwillowAudioProcessor::getTailLengthSeconds() const   { return 0.0; }
+
+//==============================================================================
+bool ParchwillowAudioProcessor::hasEditor() const                { return true; }
+
+juce::AudioProcessorEditor* ParchwillowAudioProcessor::createEditor()
+{
+    return new ParchwillowAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+int ParchwillowAudioProcessor::getNumPrograms()                                  { return 1; }
+int ParchwillowAudioProcessor::getCurrentProgram()                               { return 0; }
+void ParchwillowAudioProcessor::setCurrentProgram (int)                          {}
+const juce::String ParchwillowAudioProcessor::getProgramName (int)               { return {}; }
+void ParchwillowAudioProcessor::changeProgramName (int, const juce::String&)     {}
+
+//==============================================================================
+void ParchwillowAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::MemoryOutputStream stream (destData, true);
+    stream.writeString (notesText);
+    parameters.state.writeToStream (stream);
+}
+
+void ParchwillowAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    juce::MemoryInputStream stream (data, static_cast<size_t> (sizeInBytes), false);
+    notesText = stream.readString();
+
+    if (auto tree = juce::ValueTree::readFromStream (stream); tree.isValid())
+        parameters.replaceState (tree);
+}
+
+//==============================================================================
+juce::AudioParameterFloat* ParchwillowAudioProcessor::findParameter (const juce::String& parameterId) const
+{
+    return dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (parameterId));
+}
+
+juce::uint8 ParchwillowAudioProcessor::channelByteFromValue (float value)
+{
+    return static_cast<juce::uint8> (static_cast<int> (value * 255.0f) % 256);
+}
+
+std::optional<juce::Colour> ParchwillowAudioProcessor::getColour (const ColourParameterIds& ids) const
+{
+    auto* red   = findParameter (ids.red);
+    auto* green = findParameter (ids.green);
+    auto* blue  = findParameter (ids.blue);
+
+    if (red == nullptr || green == nullptr || blue == nullptr)
+        return std::nullopt;
+
+    return juce::Colour (channelByteFromValue (red->get()),
+                         channelByteFromValue (green->get()),
+                         channelByteFromValue (blue->get()));
+}
+
+void ParchwillowAudioProcessor::setColour (const ColourParameterIds& ids, juce::Colour colour)
+{
+    const std::pair<const char*, juce::uint8> channels[] { { ids.red,   colour.getRed() },
+                                                           { ids.green, colour.getGreen() },
+                                                           { ids.blue,  colour.getBlue() } };
+    for (const auto& [id, byte] : channels)
+        if (auto* parameter = findParameter (id))
+            parameter->setValueNotifyingHost (static_cast<float> (byte) / 255.0f);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ParchwillowAudioProcessor();
+}

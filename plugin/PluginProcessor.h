@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+
+//==============================================================================
+/** The IDs of the three parameters that hold one colour, red, green and blue in 0..1. */
+struct ColourParameterIds
+{
+    const char* red;
+    const char* green;
+    const char* blue;
+};
+
+inline constexpr ColourParameterIds textColourParameterIds       { "text_r", "text_g", "text_b" };
+inline constexpr ColourParameterIds backgroundColourParameterIds { "bg_r",   "bg_g",   "bg_b" };
+
+//==============================================================================
+/**
+    Parchwillow's processor: a transparent effect that carries the user's notes and their display
+    settings inside the host project. The audio passes through untouched.
+*/
+class ParchwillowAudioProcessor final : public juce::AudioProcessor
+{
+public:
+    //==============================================================================
+    ParchwillowAudioProcessor();
+    ~ParchwillowAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlock;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    double getTailLengthSeconds() const override;
+
+    //==============================================================================
+    bool hasEditor() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+
+    //==============================================================================
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    //==============================================================================
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    /** The float parameter with this ID, or nullptr if there is none. */
+    juce::AudioParameterFloat* findParameter (const juce::String& parameterId) const;
+
+    /** The opaque colour of a colour group's current values; nothing if a parameter is missing. */
+    std::optional<juce::Colour> getColour (const ColourParameterIds& ids) const;
+
+    /** Writes a colour's red, green and blue bytes into a colour group and tells the host.
+        Each parameter keeps the value snapped to its 0.01 grid; the alpha is ignored. */
+    void setColour (const ColourParameterIds& ids, juce::Colour colour);
+
+    /** The 8-bit colour channel that a 0..1 channel value stands for (255 x value, truncated). */
+    static juce::uint8 channelByteFromValue (float value);
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState parameters;
+    juce::String notesText;
+
+private:
+    //==============================================================================
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParchwillowAudioProcessor)
+};

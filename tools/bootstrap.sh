@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Brings a fresh Debian 12 machine to the point where Parchwillow builds and its tests run:
+#   1. the Debian 12 packages the build and the tests need;
+#   2. JUCE 8, from Debian 13's `juce` source package (Debian 12 only has JUCE 7);
+#   3. Steinberg's VST3 validator, built from Debian 13's `vst3sdk` source tarballs.
+# Both sources are fetched through a private apt configuration that reuses the mirror and keyring of
+# this machine's own apt sources; the system's apt configuration is left as it is.
+# Everything lands in the cache folder (PARCHWILLOW_CACHE, by default ~/.cache/parchwillow), never in
+# the checkout. A finished step leaves a stamp, so a second run only checks and is done in seconds.
+# The last line printed names the cache folder; tools/env.sh reads the paths from there.
+set -euo pipefail
+
+CACHE="${PARCHWILLOW_CACHE:-$HOME/.cache/parchwillow}"
+JUCE_VERSION="8.0.6"
+VST3SDK_PACKAGE="vst3sdk"
+SUITE="trixie"
+
+say()  { printf '[bootstrap] %s\n' "$*" >&2; }
+fail() { printf '[bootstrap] FAILED: %s\n' "$*" >&2; exit 1; }
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git curl ca-certificates xz-utils dpkg-dev
+  libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libxcomposite-dev libxrender-dev
+  libasound2-dev libfreetype-dev libfontconfig1-dev zlib1g-dev libpng-dev libjpeg-dev
+  xvfb xauth fonts-dejavu-core
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
+)
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && { say "packages: all ${#PACKAGES[@]} present"; return; }
+  say "packages: installing ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo -n)
+  "${sudo[@]}" apt-get update -q || fail "apt-get update (system sources)"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" \
+    || fail "apt-get install of: ${missing[*]}"
+}
+
+# Prints "URI KEYRING" of the machine's main Debian source (deb822 or one-line format).
+system_mirror() {
+  local uri="" key=""
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    # deb822 stanzas: take the first "Types: deb" stanza whose suites name a release without a suffix.
+    read -r uri key < <(awk '
+      BEGIN { RS=""; FS="\n" }
+      {
+        types=""; uris=""; suites=""; signed=""
+        for (i = 1; i <= NF; i++) {
+          if ($i ~ /^Types:/)     { types=$i;  sub(/^Types:[ \t]*/, "", types) }
+          if ($i ~ /^URIs:/)      { uris=$i;   sub(/^URIs:[ \t]*/, "", uris) }
+          if ($i ~ /^Suites:/)    { suites=$i; sub(/^Suites:[ \t]*/, "", suites) }
+          if ($i ~ /^Signed-By:/) { signed=$i; sub(/^Signed-By:[ \t]*/, "", signed) }
+        }
+        if (types ~ /(^| )deb( |$)/ && suites ~ /(^| )[a-z]+( |$)/ && uris ~ /debian\/?$/) {
+          split(uris, u, " "); print u[1], signed; exit
+        }
+      }' "$f") || true
+    [ -n "$uri" ] && break
+  done
+  if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+    uri=$(awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /:\/\//) { if ($(i+1) ~ /^[a-z]+$/) { print $i; exit } } }' /etc/apt/sources.list)
+  fi
+  [ -n "$uri" ] || fail "no Debian mirror found in /etc/apt/sources.list or /etc/apt/sources.list.d"
+  [ -n "$key" ] && [ -f "$key" ] || key=/usr/share/keyrings/debian-archive-keyring.gpg
+  echo "${uri%/} $key"
+}
+
+APT_DIR="$CACHE/apt"
+APT_OPTS=()
+private_apt() {
+  local mirror key
+  read -r mirror key < <(system_mirror)
+  MIRROR="$mirror"
+  mkdir -p "$APT_DIR/lists/partial" "$APT_DIR/cache/archives/partial" "$APT_DIR/sources.list.d"
+  echo "deb-src [signed-by=$key] $mirror $SUITE main" > "$APT_DIR/sources.list"
+  APT_OPTS=(-o "Dir::Etc::SourceList=$APT_DIR/sources.list" -o "Dir::Etc::SourceParts=$APT_DIR/sources.list.d"
+            -o "Dir::State::Lists=$APT_DIR/lists" -o "Dir::Cache=$APT_DIR/cache" -o "APT::Sandbox::User=root")
+  if ! ls "$APT_DIR"/lists/*_Sources* >/dev/null 2>&1; then
+    say "apt: fetching the $SUITE source index (private configuration)"
+    apt-get "${APT_OPTS[@]}" -q update >&2 || fail "download of the $SUITE source index"
+  fi
+}
+
+fetch_juce() {
+  local dest="$CACHE/juce-$JUCE_VERSION"
+  [ -f "$dest/.complete" ] && { say "JUCE $JUCE_VERSION: present"; return; }
+  private_apt
+  local work="$CACHE/tmp-juce"
+  rm -rf "$work" && mkdir -p "$work"
+  local version
+  version=$(apt-cache "${APT_OPTS[@]}" showsrc juce 2>/dev/null | awk '/^Version:/ {print $2}' | grep "^$JUCE_VERSION" | head -1)
+  [ -n "$version" ] || fail "the $SUITE source index has no juce $JUCE_VERSION"
+  say "JUCE $JUCE_VERSION: downloading Debian's source package $version"
+  (cd "$work" && apt-get "${APT_OPTS[@]}" -q source --download-only "juce=$version" >&2) \
+    || fail "download of the juce $JUCE_VERSION source package"
+  say "JUCE $JUCE_VERSION: unpacking with Debian's patches"
+  # apt has checked the files against the signed source index; dpkg-source checks them against the .dsc.
+  (cd "$work" && dpkg-source -x juce_*.dsc tree >&2) \
+    || fail "unpacking the juce source package (checksum or signature mismatch?)"
+  [ -f "$work/tree/extras/Build/CMake/JUCEUtils.cmake" ] || fail "the unpacked JUCE tree has no CMake support"
+  touch "$work/tree/.complete"
+  rm -rf "$dest" && mv "$work/tree" "$dest" && rm -rf "$work"
+}
+
+build_validator() {
+  local dest="$CACHE/vst3-validator"
+  [ -x "$dest/validator" ] && [ -f "$dest/.complete" ] && { say "VST3 validator: present"; return; }
+  private_apt
+  local stanza version directory
+  stanza=$(apt-cache "${APT_OPTS[@]}" showsrc "$VST3SDK_PACKAGE" 2>/dev/null | awk 'BEGIN{RS=""} NR==1') \
+    || fail "no $VST3SDK_PACKAGE in the $SUITE source index"
+  version=$(awk '/^Version:/ {print $2; exit}' <<<"$stanza")
+  directory=$(awk '/^Directory:/ {print $2; exit}' <<<"$stanza")
+  [ -n "$version" ] && [ -n "$directory" ] || fail "the $VST3SDK_PACKAGE source stanza has no version or directory"
+  local upstream="${version%-*}"
+  local work="$CACHE/tmp-vst3sdk"
+  rm -rf "$work" && mkdir -p "$work/dl" "$work/sdk"
+  # The orig tarballs are all the validator needs; the Debian part may be missing from the mirror.
+  local parts=("" -base -cmake -pluginterfaces -public-sdk)
+  for part in "${parts[@]}"; do
+    local file="${VST3SDK_PACKAGE}_${upstream}.orig${part}.tar.gz"
+    local sum
+    sum=$(awk -v f="$file" '/^Checksums-Sha256:/ {on=1; next} /^[^ ]/ {on=0} on && $3 == f {print $1}' <<<"$stanza")
+    [ -n "$sum" ] || fail "no checksum for $file in the source index"
+    say "VST3 SDK: downloading $file"
+    curl -fsSL --retry 3 -o "$work/dl/$file" "$MIRROR/$directory/$file" || fail "download of $file"
+    echo "$sum  $work/dl/$file" | sha256sum -c --quiet - || fail "checksum of $file"
+    local into="$work/sdk"
+    case "$part" in
+      "") ;;
+      -public-sdk) into="$work/sdk/public.sdk" ;;
+      *) into="$work/sdk/${part#-}" ;;
+    esac
+    mkdir -p "$into" && tar xzf "$work/dl/$file" -C "$into" --strip-components=1 || fail "unpacking $file"
+  done
+  # The other hosting samples need GTK and JACK; only the validator is wanted.
+  rm -rf "$work/sdk/public.sdk/samples/vst-hosting/"{editorhost,audiohost,inspectorapp}
+  say "VST3 SDK: building the validator"
+  cmake -S "$work/sdk" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DSMTG_ENABLE_VST3_PLUGIN_EXAMPLES=OFF -DSMTG_ENABLE_VSTGUI_SUPPORT=OFF -DSMTG_ADD_VST3_UTILITIES=OFF \
+        >"$work/configure.log" 2>&1 || { tail -20 "$work/configure.log" >&2; fail "configuring the VST3 SDK"; }
+  ninja -C "$work/build" validator >"$work/build.log" 2>&1 || { tail -30 "$work/build.log" >&2; fail "building the VST3 validator"; }
+  local built
+  built=$(find "$work/build" -type f -name validator -perm -u+x | head -1)
+  [ -n "$built" ] || fail "the validator binary was not produced"
+  rm -rf "$dest" && mkdir -p "$dest" && cp "$built" "$dest/validator"
+  echo "$version" > "$dest/.complete"
+  rm -rf "$work"
+}
+
+mkdir -p "$CACHE"
+install_packages
+fetch_juce
+build_validator
+say "ready: $CACHE"
