@@ -1,0 +1,178 @@
+#include "StateReader.h"
+
+namespace StateReader
+{
+    //==============================================================================
+    namespace
+    {
+        constexpr char replacementCharacter[] = "\xEF\xBF\xBD";   // U+FFFD
+
+        /** The length of the valid UTF-8 sequence that starts at `s`, or 0 if none starts there. */
+        size_t validSequenceLength (const unsigned char* s, size_t available)
+        {
+            const auto lead = s[0];
+
+            if (lead < 0x80)
+                return 1;
+
+            size_t length = 0;
+            unsigned char low = 0x80, high = 0xbf;    // the range allowed for the second byte
+
+            if      (lead >= 0xc2 && lead <= 0xdf) { length = 2; }
+            else if (lead == 0xe0)                 { length = 3; low = 0xa0; }   // no overlong forms
+            else if (lead >= 0xe1 && lead <= 0xec) { length = 3; }
+            else if (lead == 0xed)                 { length = 3; high = 0x9f; }  // no surrogates
+            else if (lead >= 0xee && lead <= 0xef) { length = 3; }
+            else if (lead == 0xf0)                 { length = 4; low = 0x90; }   // no overlong forms
+            else if (lead >= 0xf1 && lead <= 0xf3) { length = 4; }
+            else if (lead == 0xf4)                 { length = 4; high = 0x8f; }  // nothing above U+10FFFF
+            else                                   { return 0; }
+
+            if (available < length || s[1] < low || s[1] > high)
+                return 0;
+
+            for (size_t i = 2; i < length; ++i)
+                if (s[i] < 0x80 || s[i] > 0xbf)
+                    return 0;
+
+            return length;
+        }
+    }
+
+    juce::String textFromUtf8 (const char* bytes, size_t numBytes)
+    {
+        const auto* s = reinterpret_cast<const unsigned char*> (bytes);
+        juce::MemoryOutputStream clean (numBytes + 16);
+
+        for (size_t i = 0; i < numBytes;)
+        {
+            if (const auto length = validSequenceLength (s + i, numBytes - i))
+            {
+                clean.write (s + i, length);
+                i += length;
+            }
+            else
+            {
+                clean.write (replacementCharacter, 3);
+                ++i;
+            }
+        }
+
+        return juce::String::fromUTF8 (static_cast<const char*> (clean.getData()),
+                                       static_cast<int> (clean.getDataSize()));
+    }
+
+    //==============================================================================
+    namespace
+    {
+        // Markers of JUCE's binary var form (juce::var::writeToStream).
+        enum VarMarker : int { intMarker = 1, boolTrueMarker = 2, boolFalseMarker = 3, doubleMarker = 4,
+                               stringMarker = 5, int64Marker = 6, arrayMarker = 7, binaryMarker = 8 };
+
+        class BoundedTreeReader
+        {
+        public:
+            BoundedTreeReader (const void* data, size_t size) : input (data, size, false) {}
+
+            juce::ValueTree readTree (int depth)
+            {
+                const auto type = input.readString();
+
+                if (type.isEmpty() || depth > maxTreeDepth)
+                    return {};
+
+                juce::ValueTree tree { juce::Identifier (type) };
+                const auto numProperties = readCount();
+
+                if (numProperties < 0)
+                    return tree;
+
+                for (int i = 0; i < numProperties; ++i)
+                {
+                    const auto name = input.readString();
+
+                    if (name.isNotEmpty())
+                        tree.setProperty (juce::Identifier (name), readVar (depth), nullptr);
+                }
+
+                const auto numChildren = readCount();
+
+                for (int i = 0; i < numChildren; ++i)
+                {
+                    auto child = readTree (depth + 1);
+
+                    if (! child.isValid())
+                        break;
+
+                    tree.appendChild (child, nullptr);
+                }
+
+                return tree;
+            }
+
+        private:
+            juce::int64 remaining() const { return input.getNumBytesRemaining(); }
+
+            /** A count of items that each take at least one byte: more than the bytes left is malformed. */
+            int readCount()
+            {
+                const auto count = input.readCompressedInt();
+                return count > remaining() ? 0 : count;
+            }
+
+            juce::var readVar (int depth)
+            {
+                const auto numBytes = readCount();
+
+                if (numBytes <= 0)
+                    return {};
+
+                switch (input.readByte())
+                {
+                    case intMarker:       return input.readInt();
+                    case int64Marker:     return input.readInt64();
+                    case boolTrueMarker:  return true;
+                    case boolFalseMarker: return false;
+                    case doubleMarker:    return input.readDouble();
+
+                    case stringMarker:
+                    {
+                        juce::MemoryBlock text;
+                        input.readIntoMemoryBlock (text, numBytes - 1);
+                        return text.toString();
+                    }
+
+                    case binaryMarker:
+                    {
+                        juce::MemoryBlock block;
+                        input.readIntoMemoryBlock (block, numBytes - 1);
+                        return block;
+                    }
+
+                    case arrayMarker:
+                    {
+                        juce::var array;
+                        auto* elements = array.convertToArray();
+
+                        if (depth <= maxTreeDepth)
+                            for (int i = readCount(); --i >= 0;)
+                                elements->add (readVar (depth + 1));
+
+                        return array;
+                    }
+
+                    default:
+                        input.skipNextBytes (numBytes - 1);
+                        return {};
+                }
+            }
+
+            juce::MemoryInputStream input;
+        };
+    }
+
+    juce::ValueTree treeFromBinary (const void* data, size_t numBytes)
+    {
+        return BoundedTreeReader (data, numBytes).readTree (0);
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace parchwillow::host
+{
+    /** Loads the first plug-in of a VST3 bundle the way a host does (JUCE's VST3 hosting), and
+        prepares it for playback. Returns nullptr and fills in `error` if that fails.
+        Call on the message thread, with a juce::ScopedJuceInitialiser_GUI alive. */
+    std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundle,
+                                                         juce::String& error,
+                                                         double sampleRate = 48000.0,
+                                                         int blockSize = 512);
+
+    /** A readable account of what a host sees of a loaded plug-in: identity, buses, parameters. */
+    juce::String describe (juce::AudioPluginInstance& plugin);
+
+    /** JUCE installs an X error handler only in its own GUI applications; a host without one is ended
+        by Xlib's default handler on the first harmless X error. Real hosts install their own. */
+    void installTolerantXErrorHandler();
+}
