@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
+#include "StateReader.h"
 
 namespace
 {
@@ -80,20 +81,66 @@ const juce::String ParchwillowAudioProcessor::getProgramName (int)              
 void ParchwillowAudioProcessor::changeProgramName (int, const juce::String&)     {}
 
 //==============================================================================
+// The saved state: the notes as UTF-8, one zero byte, then the parameter tree in JUCE's binary form.
 void ParchwillowAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const auto text = getNotesText();
+
+    // copyState first brings the tree up to date with the parameters and copies it under the state's
+    // lock; the tree itself is otherwise only brought up to date on a timer on the message thread.
+    const auto tree = parameters.copyState();
+
     juce::MemoryOutputStream stream (destData, true);
-    stream.writeString (notesText);
-    parameters.state.writeToStream (stream);
+    stream.writeString (text);
+    tree.writeToStream (stream);
 }
 
 void ParchwillowAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    juce::MemoryInputStream stream (data, static_cast<size_t> (sizeInBytes), false);
-    notesText = stream.readString();
+    const auto* bytes = static_cast<const char*> (data);
+    const auto size = bytes != nullptr ? static_cast<size_t> (juce::jmax (0, sizeInBytes)) : size_t {};
 
-    if (auto tree = juce::ValueTree::readFromStream (stream); tree.isValid())
-        parameters.replaceState (tree);
+    // The text runs to the first zero byte, or to the end of the data if there is none.
+    const auto* terminator = size > 0 ? static_cast<const char*> (std::memchr (bytes, 0, size)) : nullptr;
+    const auto textSize = terminator != nullptr ? static_cast<size_t> (terminator - bytes) : size;
+
+    setNotesText (StateReader::textFromUtf8 (bytes, textSize));
+
+    if (terminator == nullptr)
+        return;
+
+    const auto treeOffset = textSize + 1;
+
+    auto tree = StateReader::treeFromBinary (bytes + treeOffset, size - treeOffset);
+
+    if (! tree.isValid())
+        return;
+
+    // A stored value that is not a number would pass straight into its parameter; such a value counts
+    // as missing, so that the parameter takes its default.
+    static const juce::Identifier value ("value");
+
+    for (auto child : tree)
+        if (child.hasProperty (value) && std::isnan (static_cast<float> (child[value])))
+            child.removeProperty (value, nullptr);
+
+    parameters.replaceState (tree);
+}
+
+juce::String ParchwillowAudioProcessor::getNotesText() const
+{
+    const juce::SpinLock::ScopedLockType lock (notesTextLock);
+    return notesText;
+}
+
+void ParchwillowAudioProcessor::setNotesText (const juce::String& newText)
+{
+    auto previous = newText;   // the old text is released outside the lock
+
+    {
+        const juce::SpinLock::ScopedLockType lock (notesTextLock);
+        std::swap (notesText, previous);
+    }
 }
 
 //==============================================================================

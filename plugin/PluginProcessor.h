@@ -73,10 +73,19 @@ public:
     static juce::uint8 channelByteFromValue (float value);
 
     //==============================================================================
+    /** The notes. The host's state calls and the editor on the message thread both use them, so
+        they are only reached through these two calls. */
+    juce::String getNotesText() const;
+    void setNotesText (const juce::String& newText);
+
+    //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
-    juce::String notesText;
 
 private:
+    //==============================================================================
+    juce::String notesText;
+    mutable juce::SpinLock notesTextLock;   // held only to copy the string (a reference-count change)
+
     //==============================================================================
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParchwillowAudioProcessor)
 };

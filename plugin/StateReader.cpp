@@ -76,7 +76,7 @@ namespace StateReader
 
             juce::ValueTree readTree (int depth)
             {
-                const auto type = input.readString();
+                const auto type = readText();
 
                 if (type.isEmpty() || depth > maxTreeDepth)
                     return {};
@@ -89,7 +89,7 @@ namespace StateReader
 
                 for (int i = 0; i < numProperties; ++i)
                 {
-                    const auto name = input.readString();
+                    const auto name = readText();
 
                     if (name.isNotEmpty())
                         tree.setProperty (juce::Identifier (name), readVar (depth), nullptr);
@@ -111,7 +111,20 @@ namespace StateReader
             }
 
         private:
-            juce::int64 remaining() const { return input.getNumBytesRemaining(); }
+            juce::int64 remaining() { return input.getNumBytesRemaining(); }
+
+            /** A zero-terminated string (or the rest of the data), as InputStream::readString reads it,
+                but with invalid UTF-8 repaired so that it is written back exactly as it was read. */
+            juce::String readText()
+            {
+                const auto* start = static_cast<const char*> (input.getData()) + input.getPosition();
+                const auto available = static_cast<size_t> (remaining());
+                const auto* terminator = static_cast<const char*> (std::memchr (start, 0, available));
+                const auto length = terminator != nullptr ? static_cast<size_t> (terminator - start) : available;
+
+                input.skipNextBytes (static_cast<juce::int64> (length + (terminator != nullptr ? 1 : 0)));
+                return textFromUtf8 (start, length);
+            }
 
             /** A count of items that each take at least one byte: more than the bytes left is malformed. */
             int readCount()
@@ -139,7 +152,10 @@ namespace StateReader
                     {
                         juce::MemoryBlock text;
                         input.readIntoMemoryBlock (text, numBytes - 1);
-                        return text.toString();
+                        // The stored bytes end with the string's zero terminator.
+                        const auto* chars = static_cast<const char*> (text.getData());
+                        const auto* end = static_cast<const char*> (std::memchr (chars, 0, text.getSize()));
+                        return textFromUtf8 (chars, end != nullptr ? static_cast<size_t> (end - chars) : text.getSize());
                     }
 
                     case binaryMarker:
@@ -151,14 +167,13 @@ namespace StateReader
 
                     case arrayMarker:
                     {
-                        juce::var array;
-                        auto* elements = array.convertToArray();
+                        juce::Array<juce::var> elements;
 
                         if (depth <= maxTreeDepth)
                             for (int i = readCount(); --i >= 0;)
-                                elements->add (readVar (depth + 1));
+                                elements.add (readVar (depth + 1));
 
-                        return array;
+                        return elements;
                     }
 
                     default:

@@ -1,9 +1,122 @@
 #include "PluginHost.h"
 
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
 #include <X11/Xlib.h>
 
 namespace parchwillow::host
 {
+    namespace
+    {
+        /** The in-memory stream a host hands to the component's state calls. */
+        class MemoryStream final : public Steinberg::IBStream
+        {
+        public:
+            explicit MemoryStream (juce::MemoryBlock initial) : data (std::move (initial)) {}
+            virtual ~MemoryStream() = default;
+
+            Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numRead) override
+            {
+                const auto available = juce::jlimit<juce::int64> (0, numBytes, (juce::int64) data.getSize() - position);
+                if (available > 0)
+                    std::memcpy (buffer, static_cast<const char*> (data.getData()) + position, (size_t) available);
+                position += available;
+                if (numRead != nullptr)
+                    *numRead = (Steinberg::int32) available;
+                return Steinberg::kResultOk;
+            }
+
+            Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numWritten) override
+            {
+                if (numBytes < 0)
+                    return Steinberg::kInvalidArgument;
+                if ((size_t) (position + numBytes) > data.getSize())
+                    data.setSize ((size_t) (position + numBytes));
+                data.copyFrom (buffer, (int) position, (size_t) numBytes);
+                position += numBytes;
+                if (numWritten != nullptr)
+                    *numWritten = numBytes;
+                return Steinberg::kResultOk;
+            }
+
+            Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
+            {
+                const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : (juce::int64) data.getSize();
+                if (base + pos < 0)
+                    return Steinberg::kInvalidArgument;
+                position = base + pos;
+                if (result != nullptr)
+                    *result = position;
+                return Steinberg::kResultOk;
+            }
+
+            Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override
+            {
+                if (pos == nullptr)
+                    return Steinberg::kInvalidArgument;
+                *pos = position;
+                return Steinberg::kResultOk;
+            }
+
+            Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
+            {
+                if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::IBStream::iid)
+                    || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid))
+                {
+                    addRef();
+                    *obj = this;
+                    return Steinberg::kResultOk;
+                }
+                *obj = nullptr;
+                return Steinberg::kNoInterface;
+            }
+
+            // Lives on the stack of the call that uses it: reference counting is not needed.
+            Steinberg::uint32 PLUGIN_API addRef() override  { return 1; }
+            Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+            juce::MemoryBlock data;
+            juce::int64 position = 0;
+        };
+
+        Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& plugin)
+        {
+            struct Visitor final : juce::ExtensionsVisitor
+            {
+                void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+                Steinberg::Vst::IComponent* component = nullptr;
+            } visitor;
+
+            plugin.getExtensions (visitor);
+            return visitor.component;
+        }
+    }
+
+    juce::MemoryBlock getComponentState (juce::AudioPluginInstance& plugin, juce::MemoryBlock streamContents)
+    {
+        auto* component = componentOf (plugin);
+        if (component == nullptr)
+            return {};
+
+        MemoryStream stream (std::move (streamContents));
+        stream.seek (0, Steinberg::IBStream::kIBSeekEnd, nullptr);
+        if (component->getState (&stream) != Steinberg::kResultOk)
+            return {};
+
+        return stream.data;
+    }
+
+    bool setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+    {
+        auto* component = componentOf (plugin);
+        if (component == nullptr)
+            return false;
+
+        MemoryStream stream (state);
+        return component->setState (&stream) == Steinberg::kResultOk;
+    }
+
     std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundle,
                                                          juce::String& error,
                                                          double sampleRate,

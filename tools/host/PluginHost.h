@@ -17,6 +17,13 @@ namespace parchwillow::host
     /** A readable account of what a host sees of a loaded plug-in: identity, buses, parameters. */
     juce::String describe (juce::AudioPluginInstance& plugin);
 
+    /** The plug-in's VST3 component state, as a host saves it into its project: the bytes the
+        component writes into the host's stream, appended after whatever `streamContents` holds. */
+    juce::MemoryBlock getComponentState (juce::AudioPluginInstance& plugin, juce::MemoryBlock streamContents = {});
+
+    /** Hands a saved component state back to the plug-in, as a host does when it reopens a project. */
+    bool setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state);
+
     /** JUCE installs an X error handler only in its own GUI applications; a host without one is ended
         by Xlib's default handler on the first harmless X error. Real hosts install their own. */
     void installTolerantXErrorHandler();

@@ -1,0 +1,259 @@
+// The saved state in-process: the byte layout, and how damaged or hostile state degrades.
+
+#include "PluginProcessor.h"
+#include "../support/StateBlob.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::MemoryBlock save (ParchwillowAudioProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    void restore (ParchwillowAudioProcessor& p, const juce::MemoryBlock& block)
+    {
+        p.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    StateBlob::Values valuesOf (ParchwillowAudioProcessor& p)
+    {
+        StateBlob::Values v;
+        for (auto* id : StateBlob::parameterIds)
+            v[id] = p.findParameter (id)->get();
+        return v;
+    }
+
+    /** A processor holding a note and parameter values that differ from every default. */
+    struct Prepared
+    {
+        Prepared()
+        {
+            restore (processor, StateBlob::blob ("before", StateBlob::tree ({
+                { "text_r", 0.5 }, { "text_g", 0.25 }, { "text_b", 0.75 }, { "bg_r", 0.1 },
+                { "bg_g", 0.6 }, { "bg_b", 0.9 }, { "font_size", 30.0 } })));
+            before = valuesOf (processor);
+        }
+
+        ParchwillowAudioProcessor processor;
+        StateBlob::Values before;
+    };
+
+    void expectValues (const StateBlob::Values& actual, const StateBlob::Values& expected)
+    {
+        for (const auto& [id, value] : expected)
+            EXPECT_EQ ((float) actual.at (id), (float) value) << id;
+    }
+}
+
+TEST (SavedState, EmptyNoteIsAZeroByteThenTheTree)
+{
+    ParchwillowAudioProcessor processor;
+    const auto saved = save (processor);
+    const auto parsed = StateBlob::parse (saved);
+
+    ASSERT_GT (saved.getSize(), 1u);
+    EXPECT_EQ (saved[0], 0);
+    EXPECT_TRUE (parsed.tree.hasType ("Parameters"));
+    EXPECT_EQ (parsed.tree.getNumChildren(), 7);
+    EXPECT_EQ (1 + parsed.treeBytes, saved.getSize());   // nothing follows the tree
+
+    for (const auto& child : parsed.tree)
+        EXPECT_TRUE (child.hasType ("PARAM"));
+
+    expectValues (StateBlob::values (parsed.tree), StateBlob::defaults());
+}
+
+TEST (SavedState, KnownNoteAndParametersGiveExactBytes)
+{
+    // The tree as the parameter state writes it: one child per parameter, in ID order.
+    const auto canonical = StateBlob::tree ({
+        { "bg_b", 0.75 }, { "bg_g", 0.5 }, { "bg_r", 0.25 }, { "font_size", 36.0 },
+        { "text_b", 0.0 }, { "text_g", 1.0 }, { "text_r", 1.0 } });
+    const std::string text = "Verse 2: bring the bass down\r\nGr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x8e\x9b\n";
+
+    ParchwillowAudioProcessor processor;
+    restore (processor, StateBlob::blob (text, canonical));
+    const auto saved = save (processor);
+
+    juce::MemoryOutputStream expectedTree;
+    canonical.writeToStream (expectedTree);
+
+    ASSERT_EQ (saved.getSize(), text.size() + 1 + expectedTree.getDataSize());
+    EXPECT_EQ (std::memcmp (saved.getData(), text.data(), text.size()), 0);
+    EXPECT_EQ (saved[text.size()], 0);
+    EXPECT_EQ (std::memcmp (static_cast<const char*> (saved.getData()) + text.size() + 1,
+                            expectedTree.getData(), expectedTree.getDataSize()), 0);
+}
+
+TEST (SavedState, SavingAppendsToWhatTheBlockHolds)
+{
+    ParchwillowAudioProcessor processor;
+    const auto alone = save (processor);
+
+    juce::MemoryBlock block ("prefix", 6);
+    processor.getStateInformation (block);
+
+    ASSERT_EQ (block.getSize(), 6 + alone.getSize());
+    EXPECT_EQ (std::memcmp (block.getData(), "prefix", 6), 0);
+    EXPECT_EQ (std::memcmp (static_cast<const char*> (block.getData()) + 6, alone.getData(), alone.getSize()), 0);
+}
+
+TEST (SavedState, ParameterChangedJustBeforeASaveIsSaved)
+{
+    ParchwillowAudioProcessor processor;
+    save (processor);   // let the tree catch up once, as a host's earlier save would
+
+    processor.findParameter ("font_size")->setValueNotifyingHost (0.5f);   // 40 in plain units
+    processor.findParameter ("bg_g")->setValueNotifyingHost (0.75f);
+
+    const auto saved = StateBlob::values (StateBlob::parse (save (processor)).tree);
+    EXPECT_EQ ((float) saved.at ("font_size"), 40.0f);
+    EXPECT_EQ ((float) saved.at ("bg_g"), 0.75f);
+}
+
+TEST (SavedState, DamagedStateDegradesGracefully)
+{
+    using StateBlob::tree;
+    const auto defaults = StateBlob::defaults();
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock data;
+        std::string text;
+        bool parametersKept;                 // true: the values from before stay
+        StateBlob::Values expected;          // otherwise: these values (the rest at their defaults)
+    };
+
+    auto withFont = [] (StateBlob::Values v, double f) { v["font_size"] = f; return v; };
+
+    const Case cases[] {
+        { "no data", {}, "", true, {} },
+        { "no zero byte", StateBlob::bytes ("just text"), "just text", true, {} },
+        { "text, zero, nothing", StateBlob::bytes ("note\0", 5), "note", true, {} },
+        { "text, zero, zero", StateBlob::bytes ("note\0\0", 6), "note", true, {} },
+        { "text then bytes that are not a tree", StateBlob::bytes ("note\0more text", 14), "note", false, defaults },
+        { "tree without font_size",
+          StateBlob::blob ("n", tree ({ { "text_r", 0.0 }, { "text_g", 0.5 }, { "text_b", 0.5 },
+                                         { "bg_r", 0.5 }, { "bg_g", 0.5 }, { "bg_b", 0.5 } })),
+          "n", false,
+          { { "text_r", 0.0 }, { "text_g", 0.5 }, { "text_b", 0.5 }, { "bg_r", 0.5 }, { "bg_g", 0.5 },
+            { "bg_b", 0.5 }, { "font_size", 20.0 } } },
+        { "font_size above range", StateBlob::blob ("n", tree ({ { "font_size", 100.0 } })), "n", false,
+          withFont (defaults, 72.0) },
+        { "colour off the grid", StateBlob::blob ("n", tree ({ { "bg_r", 0.498 } })), "n", false,
+          [&] { auto v = defaults; v["bg_r"] = 0.5f; return v; }() },
+        { "duplicate ids: the later decides",
+          StateBlob::blob ("n", tree ({ { "font_size", 30.0 }, { "font_size", 40.0 } })), "n", false,
+          withFont (defaults, 40.0) },
+        { "child without a value", StateBlob::blob ("n", tree ({ { "font_size", juce::var() } })), "n", false,
+          defaults },
+        { "value that is not a number",
+          StateBlob::blob ("n", tree ({ { "font_size", std::numeric_limits<double>::quiet_NaN() } })), "n", false,
+          defaults },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Prepared prepared;
+        restore (prepared.processor, c.data);
+
+        EXPECT_EQ (prepared.processor.getNotesText().toStdString(), c.text);
+        expectValues (valuesOf (prepared.processor), c.parametersKept ? prepared.before : c.expected);
+    }
+}
+
+TEST (SavedState, UnknownChildrenAreKeptAndWrittenAgain)
+{
+    auto stored = StateBlob::tree ({ { "font_size", 30.0 } });
+    juce::ValueTree future ("FUTURE");
+    future.setProperty ("id", "not_a_parameter", nullptr);
+    future.setProperty ("value", 7, nullptr);
+    stored.appendChild (future, nullptr);
+
+    ParchwillowAudioProcessor processor;
+    restore (processor, StateBlob::blob ("n", stored));
+    const auto saved = StateBlob::parse (save (processor)).tree;
+
+    const auto kept = saved.getChildWithProperty ("id", "not_a_parameter");
+    ASSERT_TRUE (kept.isValid());
+    EXPECT_TRUE (kept.hasType ("FUTURE"));
+    EXPECT_EQ ((int) kept["value"], 7);
+    EXPECT_EQ ((float) StateBlob::values (saved).at ("font_size"), 30.0f);
+}
+
+TEST (SavedState, InvalidUtf8IsRepairedAndTheNextSaveReadsBack)
+{
+    const std::string replacement = "\xef\xbf\xbd";
+    struct Case { const char* name; std::string in; std::string out; };
+    const Case cases[] {
+        { "lone continuation byte",  "ab\x80" "cd",          "ab" + replacement + "cd" },
+        { "truncated 2-byte at end", "ab\xc3",               "ab" + replacement },
+        { "truncated 3-byte at end", "ab\xe2\x82",           "ab" + replacement + replacement },
+        { "truncated 4-byte at end", "ab\xf0\x9f\x8e",       "ab" + replacement + replacement + replacement },
+        { "lead byte C0",            "C\xc0" "X\x91V",       "C" + replacement + "X" + replacement + "V" },
+        { "overlong slash",          "a\xc0\xaf" "b",        "a" + replacement + replacement + "b" },
+        { "overlong 3-byte",         "a\xe0\x80\xaf" "b",    "a" + replacement + replacement + replacement + "b" },
+        { "surrogate",               "a\xed\xa0\x80" "b",    "a" + replacement + replacement + replacement + "b" },
+        { "above U+10FFFF",          "a\xf4\x90\x80\x80",    "a" + replacement + replacement + replacement + replacement },
+        { "F5 and FF",               "\xf5\xff" "z",         replacement + replacement + "z" },
+        { "valid text kept",         "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ParchwillowAudioProcessor processor;
+        restore (processor, StateBlob::blob (c.in, StateBlob::tree ({ { "font_size", 30.0 } })));
+
+        const auto saved = StateBlob::parse (save (processor));
+        EXPECT_EQ (saved.textBytes, c.out);
+        ASSERT_TRUE (saved.tree.hasType ("Parameters"));
+        EXPECT_EQ ((float) StateBlob::values (saved.tree).at ("font_size"), 30.0f);
+    }
+}
+
+TEST (SavedState, HugeCountsReadAsZero)
+{
+    // Each claims 2^31 - 1 items in a handful of bytes; JUCE's own reader loops once per claimed item.
+    const juce::MemoryBlock cases[] {
+        StateBlob::bytes ("x\0P\0\x04\xff\xff\xff\x7f", 9),                    // property count
+        StateBlob::bytes ("x\0P\0\x00\x04\xff\xff\xff\x7f", 10),               // child count
+        StateBlob::bytes ("x\0P\0\x00\x01\x01" "C\0\x01\x01" "i\0\x04\xff\xff\xff\x7f", 20), // nested property count
+        StateBlob::bytes ("x\0P\0\x01\x01" "a\0\x01\x0c\x07\x04\xff\xff\xff\x7f", 16),        // array length
+        StateBlob::bytes ("x\0P\0\x01\x01" "b\0\x04\xff\xff\xff\x7f\x08", 15),                // binary size
+    };
+
+    for (const auto& data : cases)
+    {
+        ParchwillowAudioProcessor processor;
+        restore (processor, data);
+        EXPECT_EQ (processor.getNotesText(), "x");
+
+        const auto saved = StateBlob::parse (save (processor));
+        EXPECT_EQ (saved.textBytes, "x");
+        EXPECT_TRUE (saved.tree.isValid());
+    }
+}
+
+TEST (SavedState, DeepNestingEndsTheTree)
+{
+    juce::MemoryOutputStream out;
+    out.write ("x\0", 2);
+    for (int i = 0; i < 100000; ++i)
+    {
+        out.write ("P\0", 2);
+        out.writeCompressedInt (0);   // no properties
+        out.writeCompressedInt (1);   // one child
+    }
+
+    ParchwillowAudioProcessor processor;
+    restore (processor, out.getMemoryBlock());
+    EXPECT_EQ (processor.getNotesText(), "x");
+    EXPECT_TRUE (StateBlob::parse (save (processor)).tree.isValid());
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <map>
+#include <string>
+
+/** Builds and takes apart Parchwillow's saved state (text, zero byte, parameter tree) in tests. */
+namespace StateBlob
+{
+    inline const char* const parameterIds[] { "text_r", "text_g", "text_b", "bg_r", "bg_g", "bg_b", "font_size" };
+
+    using Values = std::map<std::string, double>;
+
+    /** The value a 0..1 colour channel holds once written: k steps of the single-precision 0.01. */
+    inline double grid (int k) { return 0.01f * static_cast<float> (k); }
+
+    /** The defaults as the saved tree holds them, and as a restore that falls back to the defaults
+        leaves the parameters: snapped to the 0.01 grid, so the background's 0.2 is the grid value
+        just below it. Only a fresh instance holds the unsnapped 0.2. */
+    inline Values defaults()
+    {
+        return { { "text_r", 1.0f }, { "text_g", 1.0f }, { "text_b", 1.0f },
+                 { "bg_r", grid (20) }, { "bg_g", grid (20) }, { "bg_b", grid (20) }, { "font_size", 20.0f } };
+    }
+
+    /** A "Parameters" tree with one "PARAM" child per entry, in the given order. */
+    inline juce::ValueTree tree (const std::initializer_list<std::pair<const char*, juce::var>>& children)
+    {
+        juce::ValueTree t ("Parameters");
+        for (const auto& [id, value] : children)
+        {
+            juce::ValueTree child ("PARAM");
+            child.setProperty ("id", id, nullptr);
+            if (! value.isVoid())
+                child.setProperty ("value", value, nullptr);
+            t.appendChild (child, nullptr);
+        }
+        return t;
+    }
+
+    inline juce::MemoryBlock bytes (const void* data, size_t size) { return { data, size }; }
+    inline juce::MemoryBlock bytes (const std::string& s)          { return { s.data(), s.size() }; }
+
+    /** Text bytes, a zero byte, and the tree in JUCE's binary form. */
+    inline juce::MemoryBlock blob (const std::string& textBytes, const juce::ValueTree& t)
+    {
+        juce::MemoryOutputStream out;
+        out.write (textBytes.data(), textBytes.size());
+        out.writeByte (0);
+        t.writeToStream (out);
+        return out.getMemoryBlock();
+    }
+
+    struct Parsed
+    {
+        std::string textBytes;
+        juce::ValueTree tree;
+        size_t treeBytes = 0;   // what the tree's reader consumed
+        bool hasTerminator = false;
+    };
+
+    inline Parsed parse (const juce::MemoryBlock& data)
+    {
+        Parsed result;
+        const auto* chars = static_cast<const char*> (data.getData());
+        const auto* zero = static_cast<const char*> (std::memchr (chars, 0, data.getSize()));
+        result.hasTerminator = zero != nullptr;
+        result.textBytes.assign (chars, zero != nullptr ? (size_t) (zero - chars) : data.getSize());
+
+        if (zero != nullptr)
+        {
+            const auto offset = result.textBytes.size() + 1;
+            juce::MemoryInputStream in (chars + offset, data.getSize() - offset, false);
+            result.tree = juce::ValueTree::readFromStream (in);
+            result.treeBytes = (size_t) in.getPosition();
+        }
+        return result;
+    }
+
+    /** The parameter values a saved tree holds, by ID (the later of duplicate IDs wins). */
+    inline Values values (const juce::ValueTree& t)
+    {
+        Values result;
+        for (const auto& child : t)
+            if (child.hasProperty ("id") && child.hasProperty ("value"))
+                result[child["id"].toString().toStdString()] = static_cast<double> (child["value"]);
+        return result;
+    }
+}
