@@ -1,0 +1,216 @@
+// The saved state through the VST3 boundary: the component state a host stores in its project, and
+// what handing it back does.
+
+#include "LoadedPlugin.h"
+#include "../support/StateBlob.h"
+
+namespace
+{
+    constexpr char trailerMagic[] = "JUCEPrivateData";
+    constexpr size_t magicSize = sizeof (trailerMagic) - 1;
+
+    /** A host's component state taken apart: the plug-in's blob and the client's private trailer
+        (8 zero bytes, a tree, the tree's size as 64-bit little-endian, "JUCEPrivateData"). */
+    struct ComponentState
+    {
+        explicit ComponentState (const juce::MemoryBlock& state)
+        {
+            const auto* bytes = static_cast<const char*> (state.getData());
+            const auto size = state.getSize();
+            if (size < magicSize + 16 || std::memcmp (bytes + size - magicSize, trailerMagic, magicSize) != 0)
+                return;
+
+            const auto treeSize = (size_t) juce::ByteOrder::littleEndianInt64 (bytes + size - magicSize - 8);
+            if (treeSize + magicSize + 16 > size)
+                return;
+
+            const auto treeStart = size - magicSize - 8 - treeSize;
+            trailer = juce::ValueTree::readFromData (bytes + treeStart, treeSize);
+            zeroPadding = juce::ByteOrder::littleEndianInt64 (bytes + treeStart - 8) == 0;
+            blob = juce::MemoryBlock (bytes, treeStart - 8);
+        }
+
+        juce::MemoryBlock blob;
+        juce::ValueTree trailer;
+        bool zeroPadding = false;
+    };
+
+    juce::MemoryBlock withTrailer (const juce::MemoryBlock& blob, bool bypass)
+    {
+        juce::ValueTree privateData (trailerMagic);
+        privateData.setProperty ("Bypass", bypass, nullptr);
+        juce::MemoryOutputStream treeBytes;
+        privateData.writeToStream (treeBytes);
+
+        juce::MemoryOutputStream out;
+        out.write (blob.getData(), blob.getSize());
+        out.writeInt64 (0);
+        out.write (treeBytes.getData(), treeBytes.getDataSize());
+        out.writeInt64 ((juce::int64) treeBytes.getDataSize());
+        out.write (trailerMagic, magicSize);
+        return out.getMemoryBlock();
+    }
+
+    void processOneBlock (juce::AudioPluginInstance& plugin)
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin.processBlock (buffer, midi);
+    }
+}
+
+class HostState : public LoadedPlugin
+{
+protected:
+    ComponentState saved() { return ComponentState (parchwillow::host::getComponentState (*plugin)); }
+
+    void restore (const juce::MemoryBlock& state)
+    {
+        ASSERT_TRUE (parchwillow::host::setComponentState (*plugin, state));
+    }
+
+    StateBlob::Parsed savedBlob() { return StateBlob::parse (saved().blob); }
+};
+
+TEST_F (HostState, StateIsTheBlobFollowedByTheClientTrailer)
+{
+    const auto state = saved();
+    ASSERT_TRUE (state.trailer.isValid()) << "no JUCEPrivateData trailer";
+    EXPECT_TRUE (state.zeroPadding);
+    EXPECT_TRUE (state.trailer.hasType (trailerMagic));
+    EXPECT_FALSE ((bool) state.trailer["Bypass"]);
+
+    const auto blob = StateBlob::parse (state.blob);
+    EXPECT_EQ (blob.textBytes, "");
+    EXPECT_TRUE (blob.hasTerminator);
+    EXPECT_TRUE (blob.tree.hasType ("Parameters"));
+    EXPECT_EQ (1 + blob.treeBytes, state.blob.getSize());
+}
+
+TEST_F (HostState, RoundTripIntoAFreshInstance)
+{
+    std::string sixteenMiB (16 << 20, '\0');
+    for (size_t i = 0; i < sixteenMiB.size(); ++i)
+        sixteenMiB[i] = (i % 61 == 60) ? '\n' : (char) ('a' + i % 26);
+
+    const std::string notes[] {
+        "",
+        "Chorus: double the vocal",
+        "Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\x94 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8e\x9b",
+        "line one\r\nline two\nline three\r\n\r\n",
+        sixteenMiB,
+    };
+
+    for (const auto& note : notes)
+    {
+        SCOPED_TRACE ("note of " + std::to_string (note.size()) + " bytes");
+        restore (withTrailer (StateBlob::blob (note, StateBlob::tree ({})), false));
+
+        // Values set by the host just before the save.
+        plugin->getParameters()[0]->setValueNotifyingHost (0.37f);
+        plugin->getParameters()[6]->setValueNotifyingHost (0.5f);
+        processOneBlock (*plugin);
+        const auto state = parchwillow::host::getComponentState (*plugin);
+
+        juce::String error;
+        auto fresh = parchwillow::host::loadVst3 (juce::File (PARCHWILLOW_VST3_BUNDLE), error);
+        ASSERT_NE (fresh, nullptr) << error;
+        ASSERT_TRUE (parchwillow::host::setComponentState (*fresh, state));
+
+        const auto again = StateBlob::parse (ComponentState (parchwillow::host::getComponentState (*fresh)).blob);
+        EXPECT_TRUE (again.textBytes == note);
+        const auto values = StateBlob::values (again.tree);
+        EXPECT_EQ ((float) values.at ("text_r"), (float) StateBlob::grid (37));
+        EXPECT_EQ ((float) values.at ("font_size"), 40.0f);
+        EXPECT_EQ (values, StateBlob::values (StateBlob::parse (ComponentState (state).blob).tree));
+        fresh->releaseResources();
+    }
+}
+
+TEST_F (HostState, HostValueSetJustBeforeASaveIsInTheSavedBytes)
+{
+    struct Case { int index; float normalised; const char* id; float stored; };
+    const Case cases[] {
+        { 6, 0.123456f, "font_size", 15.9f },   // 8 + 64 x 0.123456 = 15.90118, snapped to the grid
+        { 6, 1.0f,      "font_size", 72.0f },
+        { 3, 0.498f,    "bg_r",      0.5f },
+        { 1, 0.004f,    "text_g",    0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        plugin->getParameters()[c.index]->setValueNotifyingHost (c.normalised);
+        processOneBlock (*plugin);
+
+        EXPECT_EQ ((float) StateBlob::values (savedBlob().tree).at (c.id), c.stored);
+    }
+}
+
+TEST_F (HostState, BypassTravelsInTheTrailer)
+{
+    plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
+    processOneBlock (*plugin);
+    const auto state = parchwillow::host::getComponentState (*plugin);
+    EXPECT_TRUE ((bool) ComponentState (state).trailer["Bypass"]);
+
+    juce::String error;
+    auto fresh = parchwillow::host::loadVst3 (juce::File (PARCHWILLOW_VST3_BUNDLE), error);
+    ASSERT_NE (fresh, nullptr) << error;
+    ASSERT_TRUE (parchwillow::host::setComponentState (*fresh, state));
+    EXPECT_TRUE ((bool) ComponentState (parchwillow::host::getComponentState (*fresh)).trailer["Bypass"]);
+    fresh->releaseResources();
+}
+
+TEST_F (HostState, StateHoldingOnlyTheTrailerChangesNothing)
+{
+    restore (withTrailer (StateBlob::blob ("keep me", StateBlob::tree ({ { "font_size", 30.0 } })), false));
+    const auto before = savedBlob();
+
+    restore (withTrailer ({}, false));
+
+    const auto after = savedBlob();
+    EXPECT_EQ (after.textBytes, "keep me");
+    EXPECT_EQ (StateBlob::values (after.tree), StateBlob::values (before.tree));
+}
+
+TEST_F (HostState, SavingIntoANonEmptyStreamAppends)
+{
+    const auto alone = parchwillow::host::getComponentState (*plugin);
+    const juce::MemoryBlock prefix ("host data", 9);
+    const auto appended = parchwillow::host::getComponentState (*plugin, prefix);
+
+    ASSERT_EQ (appended.getSize(), prefix.getSize() + alone.getSize());
+    EXPECT_EQ (std::memcmp (appended.getData(), prefix.getData(), prefix.getSize()), 0);
+    EXPECT_EQ (std::memcmp (static_cast<const char*> (appended.getData()) + prefix.getSize(),
+                            alone.getData(), alone.getSize()), 0);
+}
+
+TEST_F (HostState, HostileStateRestoresAndLeavesAWellFormedSave)
+{
+    const std::pair<juce::MemoryBlock, std::string> cases[] {
+        { StateBlob::bytes ("x\0P\0\x04\xff\xff\xff\x7f", 9), "x" },          // 2^31 - 1 properties
+        { StateBlob::bytes ("x\0P\0\x00\x04\xff\xff\xff\x7f", 10), "x" },     // 2^31 - 1 children
+        { StateBlob::bytes ("C\xc0X\x91V\0P\0\x00\x00", 10), "C\xef\xbf\xbdX\xef\xbf\xbdV" },  // broken UTF-8
+    };
+
+    for (const auto& [state, text] : cases)
+    {
+        restore (withTrailer (state, false));
+        const auto blob = savedBlob();
+        EXPECT_EQ (blob.textBytes, text);
+
+        // The stored tree keeps its type; the parameter state gives it one child per parameter, each
+        // at its default (a child whose parameter did not change carries no value, which also reads
+        // back as the default).
+        EXPECT_TRUE (blob.tree.hasType ("P"));
+        EXPECT_EQ (blob.tree.getNumChildren(), 7);
+
+        for (auto* id : StateBlob::parameterIds)
+            EXPECT_TRUE (blob.tree.getChildWithProperty ("id", id).isValid()) << id;
+
+        for (const auto& [id, value] : StateBlob::values (blob.tree))
+            EXPECT_EQ ((float) value, (float) StateBlob::defaults().at (id)) << id;
+    }
+}
