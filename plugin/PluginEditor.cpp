@@ -4,11 +4,79 @@
 ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAudioProcessor& p)
     : AudioProcessorEditor (&p), audioProcessor (p)
 {
+    auto* fontSize = audioProcessor.findParameter ("font_size");
+
+    const auto textColour = audioProcessor.getColour (textColourParameterIds).value_or (juce::Colour (0xff000000));
+    const auto bgColour = audioProcessor.getColour (backgroundColourParameterIds).value_or (juce::Colour (0xff000000));
+
+    notesEditor.setColour (juce::TextEditor::textColourId, textColour);
+    notesEditor.setColour (juce::TextEditor::backgroundColourId, bgColour);
+
+    if (fontSize != nullptr)
+        notesEditor.setFont (notesFont (fontSize->get()));
+
+    const auto notes = audioProcessor.getNotes();
+    notesRestoreCount = notes.restoreCount;
+    notesEditor.setText (notes.text, true);
+    notesEditor.setMultiLine (true, true);
+    notesEditor.setReturnKeyStartsNewLine (true);
+    // Every edit goes straight to the processor, so a host that saves while the window is open
+    // stores what the user sees.
+    notesEditor.onTextChange = [this] { storeNotes(); };
+    addAndMakeVisible (notesEditor);
+
+    fontSizeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    fontSizeSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 50, 20);
+    fontSizeSlider.setRange (8.0, 72.0, 1.0);
+    addAndMakeVisible (fontSizeSlider);
+
+    fontSizeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        audioProcessor.parameters, "font_size", fontSizeSlider);
+    fontSizeSlider.onValueChange = [this] { applyFontSizeToAllText(); };
+
+    textColourButton.setButtonText ("Text Color");
+    textColourButton.onClick = [this] { toggleSelector (textColourSelector, bgColourSelector); };
+    addAndMakeVisible (textColourButton);
+
+    bgColourButton.setButtonText ("BG Color");
+    bgColourButton.onClick = [this] { toggleSelector (bgColourSelector, textColourSelector); };
+    addAndMakeVisible (bgColourButton);
+
+    // A picker that starts at a colour other than its initial white posts one change message here.
+    const std::tuple<juce::ColourSelector&, const char*, juce::Colour> selectors[] {
+        { textColourSelector, "Text Color",       textColour },
+        { bgColourSelector,   "Background Color", bgColour },
+    };
+
+    for (auto& [selector, name, colour] : selectors)
+    {
+        selector.setName (name);
+        selector.setColour (juce::ColourSelector::backgroundColourId, juce::Colours::transparentBlack);
+        selector.addChangeListener (this);
+        selector.setCurrentColour (colour, juce::sendNotification);
+        addAndMakeVisible (selector);
+        selector.setVisible (false);
+    }
+
+    audioProcessor.notesRestored.addChangeListener (this);
+
     setSize (500, 400);
     setResizable (true, true);
 }
 
-ParchwillowAudioProcessorEditor::~ParchwillowAudioProcessorEditor() = default;
+ParchwillowAudioProcessorEditor::~ParchwillowAudioProcessorEditor()
+{
+    audioProcessor.notesRestored.removeChangeListener (this);
+    storeNotes();
+    textColourSelector.removeChangeListener (this);
+    bgColourSelector.removeChangeListener (this);
+}
+
+juce::Font ParchwillowAudioProcessorEditor::notesFont (float height)
+{
+    return juce::Font (juce::FontOptions (juce::Font::getDefaultSansSerifFontName(), height, juce::Font::plain)
+                           .withMetricsKind (juce::TypefaceMetricsKind::legacy));
+}
 
 //==============================================================================
 void ParchwillowAudioProcessorEditor::paint (juce::Graphics& g)
@@ -18,4 +86,80 @@ void ParchwillowAudioProcessorEditor::paint (juce::Graphics& g)
 
 void ParchwillowAudioProcessorEditor::resized()
 {
+    juce::Rectangle<int> area (10, 10, juce::jmax (0, getWidth() - 20), juce::jmax (0, getHeight() - 20));
+
+    const auto controlRow = area.removeFromBottom (juce::jmin (30, area.getHeight()));
+
+    juce::FlexBox row;
+    row.items.add (juce::FlexItem (textColourButton).withFlex (1.0f));
+    row.items.add (juce::FlexItem (bgColourButton).withFlex (1.0f));
+    row.items.add (juce::FlexItem (fontSizeSlider).withFlex (3.0f));
+    row.performLayout (controlRow);
+
+    if (textColourSelector.isVisible())
+        textColourSelector.setBounds (area.removeFromBottom (juce::jmin (250, area.getHeight())));
+    else if (bgColourSelector.isVisible())
+        bgColourSelector.setBounds (area.removeFromBottom (juce::jmin (250, area.getHeight())));
+
+    area.removeFromBottom (juce::jmin (5, area.getHeight()));
+    notesEditor.setBounds (area);
+}
+
+//==============================================================================
+void ParchwillowAudioProcessorEditor::toggleSelector (juce::ColourSelector& toToggle, juce::ColourSelector& toHide)
+{
+    toToggle.setVisible (! toToggle.isVisible());
+    toHide.setVisible (false);
+    resized();
+}
+
+void ParchwillowAudioProcessorEditor::applyFontSizeToAllText()
+{
+    notesEditor.applyFontToAllText (notesFont (static_cast<float> (fontSizeSlider.getValue())), true);
+}
+
+void ParchwillowAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &audioProcessor.notesRestored)
+    {
+        showRestoredNotes();
+        return;
+    }
+
+    // A picked colour goes to the host parameters; the text box then shows the colours the
+    // parameters hold, which are snapped to their 0.01 grid. The picker keeps the colour as picked.
+    if (source == &textColourSelector)
+        audioProcessor.setColour (textColourParameterIds, textColourSelector.getCurrentColour());
+    else if (source == &bgColourSelector)
+        audioProcessor.setColour (backgroundColourParameterIds, bgColourSelector.getCurrentColour());
+
+    applyParameterColours();
+}
+
+void ParchwillowAudioProcessorEditor::applyParameterColours()
+{
+    // Only the colour attributes change: the new background shows at the box's next repaint, and the
+    // text colour reaches existing text when the font is next applied to all of it.
+    if (const auto colour = audioProcessor.getColour (textColourParameterIds))
+        notesEditor.setColour (juce::TextEditor::textColourId, *colour);
+
+    if (const auto colour = audioProcessor.getColour (backgroundColourParameterIds))
+        notesEditor.setColour (juce::TextEditor::backgroundColourId, *colour);
+}
+
+//==============================================================================
+void ParchwillowAudioProcessorEditor::storeNotes()
+{
+    audioProcessor.setNotesFromEditor (notesEditor.getText(), notesRestoreCount);
+}
+
+void ParchwillowAudioProcessorEditor::showRestoredNotes()
+{
+    const auto notes = audioProcessor.getNotes();
+
+    if (notes.restoreCount == notesRestoreCount)
+        return;
+
+    notesRestoreCount = notes.restoreCount;
+    notesEditor.setText (notes.text, false);
 }

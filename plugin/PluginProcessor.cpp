@@ -104,7 +104,7 @@ void ParchwillowAudioProcessor::setStateInformation (const void* data, int sizeI
     const auto* terminator = size > 0 ? static_cast<const char*> (std::memchr (bytes, 0, size)) : nullptr;
     const auto textSize = terminator != nullptr ? static_cast<size_t> (terminator - bytes) : size;
 
-    setNotesText (StateReader::textFromUtf8 (bytes, textSize));
+    replaceNotes (StateReader::textFromUtf8 (bytes, textSize));
 
     if (terminator == nullptr)
         return;
@@ -127,20 +127,39 @@ void ParchwillowAudioProcessor::setStateInformation (const void* data, int sizeI
     parameters.replaceState (tree);
 }
 
-juce::String ParchwillowAudioProcessor::getNotesText() const
+ParchwillowAudioProcessor::Notes ParchwillowAudioProcessor::getNotes() const
 {
     const juce::SpinLock::ScopedLockType lock (notesTextLock);
-    return notesText;
+    return { notesText, notesRestoreCount };
 }
 
-void ParchwillowAudioProcessor::setNotesText (const juce::String& newText)
+bool ParchwillowAudioProcessor::setNotesFromEditor (const juce::String& text, juce::uint32 restoreCountWhenRead)
 {
-    auto previous = newText;   // the old text is released outside the lock
+    auto previous = text;   // the replaced text is released after the lock
+
+    {
+        const juce::SpinLock::ScopedLockType lock (notesTextLock);
+
+        if (restoreCountWhenRead != notesRestoreCount)
+            return false;
+
+        std::swap (notesText, previous);
+    }
+
+    return true;
+}
+
+void ParchwillowAudioProcessor::replaceNotes (const juce::String& restoredText)
+{
+    auto previous = restoredText;
 
     {
         const juce::SpinLock::ScopedLockType lock (notesTextLock);
         std::swap (notesText, previous);
+        ++notesRestoreCount;
     }
+
+    notesRestored.sendChangeMessage();
 }
 
 //==============================================================================

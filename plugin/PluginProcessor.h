@@ -73,18 +73,37 @@ public:
     static juce::uint8 channelByteFromValue (float value);
 
     //==============================================================================
-    /** The notes. The host's state calls and the editor on the message thread both use them, so
-        they are only reached through these two calls. */
-    juce::String getNotesText() const;
-    void setNotesText (const juce::String& newText);
+    // The notes. The host's state calls and the editor on the message thread both use them, so they
+    // are only reached through these calls.
+
+    /** The notes, and the number of restores that had replaced them when they were read. */
+    struct Notes
+    {
+        juce::String text;
+        juce::uint32 restoreCount = 0;
+    };
+
+    Notes getNotes() const;
+    juce::String getNotesText() const { return getNotes().text; }
+
+    /** Stores the text an editor shows, unless a restore has replaced the notes since the editor
+        read them: then the editor's text is out of date and the restored notes are kept. */
+    bool setNotesFromEditor (const juce::String& text, juce::uint32 restoreCountWhenRead);
+
+    /** Sends a change message (on the message thread) after a restore has replaced the notes, so that
+        an open editor can show them. */
+    juce::ChangeBroadcaster notesRestored;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
 
 private:
     //==============================================================================
+    void replaceNotes (const juce::String& restoredText);
+
     juce::String notesText;
-    mutable juce::SpinLock notesTextLock;   // held only to copy the string (a reference-count change)
+    juce::uint32 notesRestoreCount = 0;
+    mutable juce::SpinLock notesTextLock;   // held only to swap or copy the string (a reference count)
 
     //==============================================================================
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParchwillowAudioProcessor)

@@ -152,6 +152,10 @@ namespace StateReader
                     {
                         juce::MemoryBlock text;
                         input.readIntoMemoryBlock (text, numBytes - 1);
+
+                        if (text.isEmpty())
+                            return juce::String();
+
                         // The stored bytes end with the string's zero terminator.
                         const auto* chars = static_cast<const char*> (text.getData());
                         const auto* end = static_cast<const char*> (std::memchr (chars, 0, text.getSize()));

@@ -9,4 +9,5 @@ BUNDLE="$BUILD_DIR/Parchwillow_artefacts/Release/VST3/Parchwillow.vst3"
 echo "[configure] Release build in $BUILD_DIR" >&2
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DPARCHWILLOW_JUCE_DIR="$CACHE/juce-8.0.6" \
-      -DPARCHWILLOW_VST3_VALIDATOR="$CACHE/vst3-validator/validator" >/dev/null
+      -DPARCHWILLOW_VST3_VALIDATOR="$CACHE/vst3-validator/validator" \
+      -DPARCHWILLOW_STATE_FUZZER="$(realpath -m "$BUILD_DIR/fuzz/tests/fuzz/state_fuzzer")" >/dev/null

@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Writes the state fuzzer's seed corpus: real saved states (text, zero byte, parameter tree in JUCE's
+binary tree form) and the damaged forms the restore must survive. Run it to regenerate seeds/."""
+import os
+import struct
+import sys
+
+def compressed_int(n):
+    magnitude = -n if n < 0 else n
+    payload = b""
+    while magnitude > 0:
+        payload += bytes([magnitude & 0xFF])
+        magnitude >>= 8
+    return bytes([len(payload) | (0x80 if n < 0 else 0)]) + payload
+
+def var(value):
+    if isinstance(value, bool):
+        return compressed_int(1) + bytes([2 if value else 3])
+    if isinstance(value, int):
+        return compressed_int(5) + bytes([1]) + struct.pack("<i", value)
+    if isinstance(value, float):
+        return compressed_int(9) + bytes([4]) + struct.pack("<d", value)
+    if isinstance(value, str):
+        data = value.encode("utf-8") + b"\0"
+        return compressed_int(len(data) + 1) + bytes([5]) + data
+    if isinstance(value, bytes):
+        return compressed_int(len(value) + 1) + bytes([8]) + value
+    if isinstance(value, list):
+        body = compressed_int(len(value)) + b"".join(var(v) for v in value)
+        return compressed_int(len(body) + 1) + bytes([7]) + body
+    raise TypeError(value)
+
+def tree(kind, properties=(), children=()):
+    out = kind.encode("utf-8") + b"\0" + compressed_int(len(properties))
+    for name, value in properties:
+        out += name.encode("utf-8") + b"\0" + var(value)
+    out += compressed_int(len(children))
+    for child in children:
+        out += child
+    return out
+
+def param(pid, value=None):
+    props = [("id", pid)] + ([("value", value)] if value is not None else [])
+    return tree("PARAM", props)
+
+DEFAULTS = [("bg_b", 0.2), ("bg_g", 0.2), ("bg_r", 0.2), ("font_size", 20.0),
+            ("text_b", 1.0), ("text_g", 1.0), ("text_r", 1.0)]
+
+def parameters(values=DEFAULTS, kind="Parameters"):
+    return tree(kind, children=[param(pid, v) for pid, v in values])
+
+def blob(text, tree_bytes):
+    return (text.encode("utf-8") if isinstance(text, str) else text) + b"\0" + tree_bytes
+
+def juce_trailer(bypass):
+    private = tree("JUCEPrivateData", [("Bypass", bypass)])
+    return b"\0" * 8 + private + struct.pack("<q", len(private)) + b"JUCEPrivateData"
+
+SEEDS = {
+    "empty-note": blob("", parameters()),
+    "short-note": blob("Verse 2: bring the bass down\r\nGr\u00fc\u00dfe \U0001F39B\n", parameters(
+        [("bg_b", 0.75), ("bg_g", 0.5), ("bg_r", 0.25), ("font_size", 36.0),
+         ("text_b", 0.0), ("text_g", 1.0), ("text_r", 1.0)])),
+    "long-note": blob("".join("line %d of the session log\n" % i for i in range(200)), parameters()),
+    "no-data": b"",
+    "no-zero-byte": b"just text",
+    "text-zero-nothing": b"note\0",
+    "text-zero-zero": b"note\0\0",
+    "text-then-non-tree": b"note\0more text",
+    "no-font-size": blob("n", parameters([v for v in DEFAULTS if v[0] != "font_size"])),
+    "font-size-100": blob("n", parameters([("font_size", 100.0)])),
+    "colour-off-grid": blob("n", parameters([("bg_r", 0.498)])),
+    "duplicate-ids": blob("n", parameters([("font_size", 30.0), ("font_size", 40.0)])),
+    "unknown-child": blob("n", tree("Parameters", children=[param("font_size", 30.0),
+                                                            tree("FUTURE", [("id", "later"), ("value", 7)])])),
+    "other-value-types": blob("n", tree("Parameters", children=[
+        param("text_r", 1), param("text_g", "0.5"), param("text_b", True), param("bg_r", [0.1, 0.2]),
+        param("bg_g", b"\x01\x02"), param("bg_b", "nan"), param("font_size", float("nan"))])),
+    "huge-property-count": b"x\0P\0\x04\xff\xff\xff\x7f",
+    "huge-child-count": b"x\0P\0\x00\x04\xff\xff\xff\x7f",
+    "negative-counts": b"x\0P\0\x84\xff\xff\xff\x7f\x84\x01\x00\x00\x00",
+    "invalid-utf8": blob(b"C\xc0X\x91V \xed\xa0\x80 \xf0\x9f\x8e", parameters()),
+    "with-juce-trailer": blob("n", parameters()) + juce_trailer(True),
+}
+
+def main():
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "seeds")
+    os.makedirs(folder, exist_ok=True)
+    for name, data in SEEDS.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    print("wrote %d seeds to %s" % (len(SEEDS), folder), file=sys.stderr)
+
+if __name__ == "__main__":
+    main()
