@@ -18,6 +18,7 @@ ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAud
     const auto notes = audioProcessor.getNotes();
     notesRestoreCount = notes.restoreCount;
     notesEditor.setText (notes.text, true);
+    notesInStep = notesEditor.getText();
     notesEditor.setMultiLine (true, true);
     notesEditor.setReturnKeyStartsNewLine (true);
     // Every edit goes straight to the processor, so a host that saves while the window is open
@@ -150,7 +151,12 @@ void ParchwillowAudioProcessorEditor::applyParameterColours()
 //==============================================================================
 void ParchwillowAudioProcessorEditor::storeNotes()
 {
-    audioProcessor.setNotesFromEditor (notesEditor.getText(), notesRestoreCount);
+    // Only edits are written back. The text box turns CR LF line breaks into LF, so writing back text
+    // the user has not touched would still change the stored notes.
+    auto text = notesEditor.getText();
+
+    if (text != notesInStep && audioProcessor.setNotesFromEditor (text, notesRestoreCount))
+        notesInStep = std::move (text);
 }
 
 void ParchwillowAudioProcessorEditor::showRestoredNotes()
@@ -162,4 +168,5 @@ void ParchwillowAudioProcessorEditor::showRestoredNotes()
 
     notesRestoreCount = notes.restoreCount;
     notesEditor.setText (notes.text, false);
+    notesInStep = notesEditor.getText();
 }

@@ -41,8 +41,10 @@ private:
     juce::ColourSelector bgColourSelector;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> fontSizeAttachment;
 
-    // How many restores had replaced the processor's notes when the text box last took them.
+    // How many restores had replaced the processor's notes when the text box last took them, and
+    // the text the box and the processor last agreed on.
     juce::uint32 notesRestoreCount = 0;
+    juce::String notesInStep;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParchwillowAudioProcessorEditor)
 };

@@ -1,0 +1,348 @@
+// The editor in-process, with JUCE's message queue pumped as a host's message loop would.
+
+#include "PluginEditor.h"
+#include "../support/StateBlob.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace juce::detail
+{
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+    /** Delivers every message waiting on the message queue (change messages, async updates). */
+    void pumpMessages()
+    {
+        for (int i = 0; i < 1000 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++i)
+        {}
+    }
+
+    /** Counts the parameter changes the processor reports, as the VST3 client passes them to the host. */
+    struct HostNotifications final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changed.push_back (index); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::vector<int> changed;
+    };
+
+    template <typename Type>
+    Type& child (juce::Component& parent, std::function<bool (Type&)> matches = [] (Type&) { return true; })
+    {
+        for (auto* c : parent.getChildren())
+            if (auto* typed = dynamic_cast<Type*> (c); typed != nullptr && matches (*typed))
+                return *typed;
+
+        throw std::runtime_error ("no such child");
+    }
+
+    void restore (ParchwillowAudioProcessor& p, const juce::MemoryBlock& block)
+    {
+        p.setStateInformation (block.getData(), (int) block.getSize());
+    }
+}
+
+class Editor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor.addListener (&notifications);
+        open();
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        pumpMessages();
+        processor.removeListener (&notifications);
+    }
+
+    void open()
+    {
+        editor.reset (dynamic_cast<ParchwillowAudioProcessorEditor*> (processor.createEditor()));
+        notes         = &child<juce::TextEditor> (*editor);
+        slider        = &child<juce::Slider> (*editor);
+        textButton    = &child<juce::TextButton> (*editor, [] (auto& b) { return b.getButtonText() == "Text Color"; });
+        bgButton      = &child<juce::TextButton> (*editor, [] (auto& b) { return b.getButtonText() == "BG Color"; });
+        textSelector  = &child<juce::ColourSelector> (*editor, [] (auto& s) { return s.getName() == "Text Color"; });
+        bgSelector    = &child<juce::ColourSelector> (*editor, [] (auto& s) { return s.getName() == "Background Color"; });
+    }
+
+    void close() { editor.reset(); }
+
+    float value (const char* id) { return processor.findParameter (id)->get(); }
+    juce::Colour textColour()    { return notes->findColour (juce::TextEditor::textColourId); }
+    juce::Colour background()    { return notes->findColour (juce::TextEditor::backgroundColourId); }
+
+    ParchwillowAudioProcessor processor;
+    HostNotifications notifications;
+    std::unique_ptr<ParchwillowAudioProcessorEditor> editor;
+    juce::TextEditor* notes = nullptr;
+    juce::Slider* slider = nullptr;
+    juce::TextButton* textButton = nullptr;
+    juce::TextButton* bgButton = nullptr;
+    juce::ColourSelector* textSelector = nullptr;
+    juce::ColourSelector* bgSelector = nullptr;
+};
+
+//==============================================================================
+TEST_F (Editor, LayoutAt500By400)
+{
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 500, 400));
+    EXPECT_EQ (textButton->getBounds(), juce::Rectangle<int> (10, 360, 96, 30));
+    EXPECT_EQ (bgButton->getBounds(), juce::Rectangle<int> (106, 360, 96, 30));
+    EXPECT_EQ (slider->getBounds(), juce::Rectangle<int> (202, 360, 288, 30));
+    EXPECT_EQ (notes->getBounds(), juce::Rectangle<int> (10, 10, 480, 345));
+    EXPECT_FALSE (textSelector->isVisible());
+    EXPECT_FALSE (bgSelector->isVisible());
+    EXPECT_TRUE (editor->isResizable());
+}
+
+TEST_F (Editor, PickerTogglesAndTheirLayout)
+{
+    const auto closedNotes = notes->getBounds();
+    const juce::Rectangle<int> picker (10, 110, 480, 250), shrunkNotes (10, 10, 480, 95);
+
+    textButton->onClick();
+    EXPECT_TRUE (textSelector->isVisible());
+    EXPECT_FALSE (bgSelector->isVisible());
+    EXPECT_EQ (textSelector->getBounds(), picker);
+    EXPECT_EQ (notes->getBounds(), shrunkNotes);
+
+    bgButton->onClick();   // the other button swaps the pickers
+    EXPECT_FALSE (textSelector->isVisible());
+    EXPECT_TRUE (bgSelector->isVisible());
+    EXPECT_EQ (bgSelector->getBounds(), picker);
+    EXPECT_EQ (notes->getBounds(), shrunkNotes);
+
+    bgButton->onClick();
+    textButton->onClick();
+    textButton->onClick();   // pressing the open picker's button twice closes it again
+    EXPECT_FALSE (textSelector->isVisible());
+    EXPECT_FALSE (bgSelector->isVisible());
+    EXPECT_EQ (notes->getBounds(), closedNotes);
+}
+
+TEST_F (Editor, TinyWindowsGiveEveryComponentZeroWidthOrHeight)
+{
+    const juce::Point<int> sizes[] { { 20, 20 }, { 0, 0 }, { 20, 400 }, { 500, 20 }, { 15, 300 }, { 300, 7 } };
+
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE (size.toString().toStdString());
+        for (bool pickerOpen : { false, true })
+        {
+            textSelector->setVisible (pickerOpen);
+            editor->setSize (size.x, size.y);
+            editor->resized();
+
+            for (juce::Component* c : { (juce::Component*) notes, (juce::Component*) slider, (juce::Component*) textButton,
+                                        (juce::Component*) bgButton, (juce::Component*) textSelector })
+                EXPECT_TRUE (c->getWidth() == 0 || c->getHeight() == 0) << c->getBounds().toString();
+        }
+    }
+}
+
+//==============================================================================
+TEST_F (Editor, DefaultColoursAndTheBackgroundDrift)
+{
+    EXPECT_EQ (textColour(), juce::Colour (0xffffffff));
+    EXPECT_EQ (background(), juce::Colour (0xff333333));
+
+    const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
+    EXPECT_EQ (snapshot.getPixelAt (4, 4), juce::Colour (0xff555555));     // the window border
+    EXPECT_EQ (snapshot.getPixelAt (250, 200), juce::Colour (0xff333333)); // the empty text box
+
+    // The background picker started at 33 33 33, not its initial white: its one change message
+    // writes 51/255 to the three background channels, which snap to the grid value below 0.2.
+    EXPECT_TRUE (notifications.changed.empty());
+    pumpMessages();
+    EXPECT_EQ (notifications.changed, (std::vector<int> { 3, 4, 5 }));
+    for (auto* id : { "bg_r", "bg_g", "bg_b" })
+        EXPECT_EQ (value (id), 0.01f * 20) << id;
+    EXPECT_EQ (background(), juce::Colour (0xff323232));
+    EXPECT_EQ (textColour(), juce::Colour (0xffffffff));
+
+    // Every later opening posts one such change again, which leaves the values as they are.
+    close();
+    open();
+    EXPECT_EQ (background(), juce::Colour (0xff323232));
+    pumpMessages();
+    EXPECT_EQ (notifications.changed.size(), 6u);
+    EXPECT_EQ (background(), juce::Colour (0xff323232));
+}
+
+TEST_F (Editor, PickedColoursGoThroughTheParameterGrid)
+{
+    pumpMessages();   // the background picker's first message
+
+    struct Case { bool textPicker; juce::Colour picked; float stored[3]; juce::Colour shown; };
+    const Case cases[] {
+        { true,  juce::Colour (0xffff0000), { 1.0f, 0.0f, 0.0f }, juce::Colour (0xffff0000) },   // pure red
+        { false, juce::Colour (0xff808080), { 0.5f, 0.5f, 0.5f }, juce::Colour (0xff7f7f7f) },   // 80 -> 0.5 -> 7F
+        { false, juce::Colour (0x40808080), { 0.5f, 0.5f, 0.5f }, juce::Colour (0xff7f7f7f) },   // alpha ignored
+        { true,  juce::Colour (0xff0a141e), { 0.04f, 0.08f, 0.12f }, juce::Colour (0xff0a141e) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.picked.toDisplayString (true).toStdString());
+        auto& selector = c.textPicker ? *textSelector : *bgSelector;
+        const auto& ids = c.textPicker ? textColourParameterIds : backgroundColourParameterIds;
+        const auto before = notifications.changed.size();
+
+        selector.setCurrentColour (c.picked);
+        pumpMessages();
+
+        EXPECT_EQ (value (ids.red), c.stored[0]);
+        EXPECT_EQ (value (ids.green), c.stored[1]);
+        EXPECT_EQ (value (ids.blue), c.stored[2]);
+        EXPECT_EQ (c.textPicker ? textColour() : background(), c.shown);
+        EXPECT_EQ (notifications.changed.size(), before + 3);
+        EXPECT_EQ (selector.getCurrentColour(), c.picked);   // the picker keeps the colour as picked
+    }
+}
+
+TEST_F (Editor, ColourAutomationIsNotFollowedWhileOpen)
+{
+    pumpMessages();
+    processor.findParameter ("text_r")->setValueNotifyingHost (0.0f);
+    processor.findParameter ("bg_g")->setValueNotifyingHost (1.0f);
+    pumpMessages();
+
+    EXPECT_EQ (textColour(), juce::Colour (0xffffffff));
+    EXPECT_EQ (background(), juce::Colour (0xff323232));
+    EXPECT_EQ (textSelector->getCurrentColour(), juce::Colour (0xffffffff));
+
+    close();
+    open();   // a new editor starts from the parameters
+    EXPECT_EQ (textColour(), juce::Colour (0xff00ffff));
+    EXPECT_EQ (background(), juce::Colour (0xff32ff32));
+}
+
+//==============================================================================
+TEST_F (Editor, FontSliderAndAutomation)
+{
+    notes->setText ("Some notes to measure");
+    const auto heightAt20 = notes->getTextHeight();
+    EXPECT_EQ (slider->getValue(), 20.0);
+    EXPECT_EQ (slider->getMinimum(), 8.0);
+    EXPECT_EQ (slider->getMaximum(), 72.0);
+    EXPECT_NEAR (slider->getInterval(), 0.01, 1e-7);
+
+    slider->setValue (36.0, juce::sendNotificationSync);   // as a drag does
+    EXPECT_EQ (value ("font_size"), 36.0f);
+    EXPECT_EQ (notes->getFont().getHeight(), 36.0f);
+    EXPECT_GT (notes->getTextHeight(), heightAt20 * 1.5);   // the existing text was laid out again
+
+    // A double-click returns the slider to the default.
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Point<float> centre = slider->getLocalBounds().getCentre().toFloat();
+    slider->mouseDoubleClick (juce::MouseEvent (mouse, centre, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, slider, slider,
+                                                juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(), 2, false));
+    EXPECT_EQ (slider->getValue(), 20.0);
+    EXPECT_EQ (value ("font_size"), 20.0f);
+    EXPECT_EQ (notes->getFont().getHeight(), 20.0f);
+
+    // Host automation moves the slider and re-applies the font.
+    auto* fontSize = processor.findParameter ("font_size");
+    fontSize->setValueNotifyingHost (fontSize->convertTo0to1 (48.0f));
+    pumpMessages();
+    EXPECT_EQ (slider->getValue(), 48.0);
+    EXPECT_EQ (notes->getFont().getHeight(), 48.0f);
+}
+
+TEST_F (Editor, ReappliedFontTakesTheCurrentTextColour)
+{
+    notes->setText ("before the pick");
+    pumpMessages();
+    textSelector->setCurrentColour (juce::Colour (0xffff0000));
+    pumpMessages();
+
+    slider->setValue (36.0, juce::sendNotificationSync);
+    const auto snapshot = editor->createComponentSnapshot (notes->getBounds());
+
+    int redPixels = 0;
+    for (int y = 0; y < snapshot.getHeight(); ++y)
+        for (int x = 0; x < snapshot.getWidth(); ++x)
+            if (const auto p = snapshot.getPixelAt (x, y); p.getRed() > 200 && p.getGreen() < 60 && p.getBlue() < 60)
+                ++redPixels;
+
+    EXPECT_GT (redPixels, 50);
+}
+
+//==============================================================================
+TEST_F (Editor, NotesRoundTripExactly)
+{
+    // The text box keeps line breaks as LF: CR LF shows as LF, and only reaches the stored notes as
+    // LF once the user edits the text.
+    struct Case { std::string stored; std::string shown; };
+    const Case cases[] {
+        { "", "" },
+        { "one line", "one line" },
+        { "trailing breaks\n\n", "trailing breaks\n\n" },
+        { "crlf\r\nline\r\n", "crlf\nline\n" },
+        { "Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x8e\x9b\n", "Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x8e\x9b\n" },
+    };
+    auto string = [] (const std::string& s) { return juce::String::fromUTF8 (s.data(), (int) s.size()); };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shown);
+        close();
+        restore (processor, StateBlob::blob (c.stored, StateBlob::tree ({})));
+        open();
+        EXPECT_EQ (notes->getText(), string (c.shown));
+
+        pumpMessages();
+        close();   // opened and closed without an edit: the stored notes are untouched, byte for byte
+        EXPECT_EQ (processor.getNotesText(), string (c.stored));
+
+        open();
+        notes->setText (notes->getText() + "more\n\n");
+        close();
+        EXPECT_EQ (processor.getNotesText(), string (c.shown) + "more\n\n");
+    }
+}
+
+TEST_F (Editor, TypedTextReachesTheProcessorWhileOpen)
+{
+    notes->insertTextAtCaret ("typed while open\n");
+    pumpMessages();
+    EXPECT_EQ (processor.getNotesText(), "typed while open\n");
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    EXPECT_EQ (StateBlob::parse (saved).textBytes, "typed while open\n");
+}
+
+TEST_F (Editor, RestoreWhileOpenIsShownAndKept)
+{
+    notes->insertTextAtCaret ("old text");
+    pumpMessages();
+
+    std::thread host ([this] { restore (processor, StateBlob::blob ("restored", StateBlob::tree ({}))); });
+    host.join();
+    pumpMessages();
+
+    EXPECT_EQ (notes->getText(), "restored");
+    close();
+    EXPECT_EQ (processor.getNotesText(), "restored");
+}
+
+TEST_F (Editor, RestoreJustBeforeClosingIsNotOverwritten)
+{
+    notes->insertTextAtCaret ("old text");
+    pumpMessages();
+
+    std::thread host ([this] { restore (processor, StateBlob::blob ("restored", StateBlob::tree ({}))); });
+    host.join();
+    close();          // before the editor has seen the restore
+    pumpMessages();   // the restore's message finds no editor
+
+    EXPECT_EQ (processor.getNotesText(), "restored");
+}
