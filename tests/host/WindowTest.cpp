@@ -1,0 +1,142 @@
+// The plug-in's window in a real X window (the test command runs under Xvfb), driven with real mouse
+// and key events, as a user in a host drives it.
+
+#include "LoadedPlugin.h"
+#include "OpenWindow.h"
+#include "../support/StateBlob.h"
+
+namespace
+{
+    std::string savedText (juce::AudioPluginInstance& plugin)
+    {
+        // The component state is the notes blob followed by JUCE's trailer; the text ends at the first zero.
+        const auto state = parchwillow::host::getComponentState (plugin);
+        return StateBlob::parse (state).textBytes;
+    }
+
+    juce::File screenshotFolder()
+    {
+        auto folder = juce::File (PARCHWILLOW_TEST_OUTPUT).getChildFile ("screenshots");
+        folder.createDirectory();
+        return folder;
+    }
+
+    void keep (const juce::Image& image, const juce::String& name)
+    {
+        auto file = screenshotFolder().getChildFile (name);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    bool near (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= 1 && std::abs (a.getGreen() - b.getGreen()) <= 1
+            && std::abs (a.getBlue() - b.getBlue()) <= 1;
+    }
+}
+
+class PluginWindow : public LoadedPlugin
+{
+protected:
+    void SetUp() override
+    {
+        LoadedPlugin::SetUp();
+        if (plugin == nullptr)
+            return;
+        window = std::make_unique<OpenWindow> (*plugin);
+        ASSERT_NE (window->editor, nullptr);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        LoadedPlugin::TearDown();
+    }
+
+    std::unique_ptr<OpenWindow> window;
+};
+
+TEST_F (PluginWindow, OpensAt500By400AndPaintsItsLayout)
+{
+    EXPECT_EQ (window->editor->getWidth(), 500);
+    EXPECT_EQ (window->editor->getHeight(), 400);
+
+    const auto shot = window->grab();
+    keep (shot, "editor-default.png");
+    ASSERT_EQ (shot.getWidth(), 500);
+    ASSERT_EQ (shot.getHeight(), 400);
+
+    const juce::Colour border (0xff555555);
+    for (const auto& p : { juce::Point<int> (3, 3), juce::Point<int> (496, 200), juce::Point<int> (250, 357),
+                           juce::Point<int> (200, 396) })
+        EXPECT_TRUE (near (shot.getPixelAt (p.x, p.y), border)) << p.toString() << " " << shot.getPixelAt (p.x, p.y).toDisplayString (false);
+
+    // The text box: 33 33 33 as the parameters start, or 32 32 32 once the background picker's first
+    // change has been applied and the box repainted.
+    const auto box = shot.getPixelAt (250, 200);
+    EXPECT_TRUE (near (box, juce::Colour (0xff333333)) || near (box, juce::Colour (0xff323232))) << box.toDisplayString (false);
+
+    // The control row: two buttons and the slider paint over the border colour.
+    for (const auto& p : { juce::Point<int> (20, 365), juce::Point<int> (116, 365) })
+        EXPECT_FALSE (near (shot.getPixelAt (p.x, p.y), border)) << p.toString();
+}
+
+TEST_F (PluginWindow, PickerOpensAboveTheControlRow)
+{
+    ASSERT_TRUE (window->click (58, 375));   // "Text Color"
+    runMessageLoop (800);
+
+    const auto shot = window->grab();
+    keep (shot, "editor-text-picker.png");
+
+    const auto box = shot.getPixelAt (250, 60);
+    EXPECT_TRUE (near (box, juce::Colour (0xff333333)) || near (box, juce::Colour (0xff323232))) << box.toDisplayString (false);
+    EXPECT_TRUE (near (shot.getPixelAt (250, 107), juce::Colour (0xff555555)));   // the gap under the shrunk box
+
+    // The picker's strip: its colour preview at the top shows white text colour.
+    EXPECT_TRUE (near (shot.getPixelAt (250, 120), juce::Colour (0xffffffff))) << shot.getPixelAt (250, 120).toDisplayString (false);
+
+    ASSERT_TRUE (window->click (58, 375));
+    runMessageLoop (800);
+    const auto closed = window->grab();
+    EXPECT_TRUE (near (closed.getPixelAt (250, 200), juce::Colour (0xff323232))) << closed.getPixelAt (250, 200).toDisplayString (false);
+}
+
+TEST_F (PluginWindow, TypedTextIsSavedWhileOpenAndRestoresReachTheOpenWindow)
+{
+    ASSERT_TRUE (window->click (250, 150));
+    ASSERT_TRUE (window->type ("Typed in the window"));
+    ASSERT_TRUE (window->key ("Return"));
+    runMessageLoop (300);
+    EXPECT_EQ (savedText (*plugin), "Typed in the window\n");
+
+    // A restore from the host's own thread while the window is open.
+    std::thread host ([this] {
+        parchwillow::host::setComponentState (*plugin, StateBlob::blob ("Restored notes", StateBlob::tree ({})));
+    });
+    host.join();
+    runMessageLoop (300);
+    EXPECT_EQ (savedText (*plugin), "Restored notes");
+
+    // Typing at the end of the box now adds to the restored text, so the box shows it.
+    ASSERT_TRUE (window->click (250, 150));
+    ASSERT_TRUE (window->key ("ctrl+End"));
+    ASSERT_TRUE (window->type ("!"));
+    runMessageLoop (300);
+    EXPECT_EQ (savedText (*plugin), "Restored notes!");
+
+    window.reset();   // the host closes the window
+    EXPECT_EQ (savedText (*plugin), "Restored notes!");
+}
+
+TEST_F (PluginWindow, ClosingAfterARestoreKeepsTheRestoredText)
+{
+    ASSERT_TRUE (window->click (250, 150));
+    ASSERT_TRUE (window->type ("old"));
+    runMessageLoop (300);
+
+    parchwillow::host::setComponentState (*plugin, StateBlob::blob ("restored", StateBlob::tree ({})));
+    window.reset();
+    EXPECT_EQ (savedText (*plugin), "restored");
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "PluginHost.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace juce::detail
+{
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+/** Runs the message loop (JUCE's messages and X events) for a while, as a host's event loop does. */
+inline void runMessageLoop (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (2);
+}
+
+/** Runs a command (xdotool) while the message loop keeps running, so the window can answer it. */
+inline int runWhileLooping (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+    if (! process.start (command))
+        return -1;
+
+    while (process.isRunning())
+        runMessageLoop (10);
+
+    return (int) process.getExitCode();
+}
+
+/** The plug-in's editor opened in a real top-level X window, as a host opens it. */
+struct OpenWindow
+{
+    explicit OpenWindow (juce::AudioPluginInstance& plugin)
+        : editor (plugin.createEditorIfNeeded())
+    {
+        if (editor == nullptr)
+            return;
+
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        runMessageLoop (1500);
+    }
+
+    ~OpenWindow()
+    {
+        editor.reset();
+        runMessageLoop (200);
+    }
+
+    juce::String windowId() const { return juce::String ((juce::pointer_sized_uint) editor->getWindowHandle()); }
+
+    /** Clicks at a point of the window, with the keyboard focus following the click. */
+    bool click (int x, int y) const
+    {
+        return runWhileLooping ({ "xdotool", "mousemove", "--window", windowId(), juce::String (x), juce::String (y),
+                                  "click", "1" }) == 0;
+    }
+
+    bool type (const juce::String& text) const
+    {
+        return runWhileLooping ({ "xdotool", "type", "--delay", "20", text }) == 0;
+    }
+
+    bool key (const juce::String& keys) const
+    {
+        return runWhileLooping ({ "xdotool", "key", keys }) == 0;
+    }
+
+    /** What the X server shows of the window, read back from the screen. */
+    juce::Image grab() const
+    {
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return {};
+
+        const auto window = (::Window) (juce::pointer_sized_uint) editor->getWindowHandle();
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (display, window, &attributes);
+
+        juce::Image image;
+        if (auto* x = XGetImage (display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height,
+                                 AllPlanes, ZPixmap))
+        {
+            image = juce::Image (juce::Image::RGB, attributes.width, attributes.height, true);
+            for (int py = 0; py < attributes.height; ++py)
+                for (int px = 0; px < attributes.width; ++px)
+                    image.setPixelAt (px, py, juce::Colour ((juce::uint32) (XGetPixel (x, px, py) | 0xff000000)));
+            XDestroyImage (x);
+        }
+
+        XCloseDisplay (display);
+        return image;
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
