@@ -87,7 +87,9 @@ namespace StateReader
                 if (numProperties < 0)
                     return tree;
 
-                for (int i = 0; i < numProperties; ++i)
+                // Once the data has run out nothing more can be read: stopping there keeps a count
+                // that the data merely claims from costing a loop of its own at every level.
+                for (int i = 0; i < numProperties && ! input.isExhausted(); ++i)
                 {
                     const auto name = readText();
 
@@ -174,7 +176,7 @@ namespace StateReader
                         juce::Array<juce::var> elements;
 
                         if (depth <= maxTreeDepth)
-                            for (int i = readCount(); --i >= 0;)
+                            for (int i = readCount(); --i >= 0 && ! input.isExhausted();)
                                 elements.add (readVar (depth + 1));
 
                         return elements;

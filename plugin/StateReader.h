@@ -15,8 +15,8 @@ namespace StateReader
     juce::String textFromUtf8 (const char* bytes, size_t numBytes);
 
     /** A tree in JUCE's binary tree form, read as juce::ValueTree::readFromStream reads it, except that
-        a count that the remaining bytes cannot hold reads as zero and nesting deeper than
-        maxTreeDepth ends the tree there. Invalid if the data holds no tree. */
+        a count that the remaining bytes cannot hold reads as zero, reading stops where the data
+        ends, and nesting deeper than maxTreeDepth ends the tree there. Invalid if the data holds no tree. */
     juce::ValueTree treeFromBinary (const void* data, size_t numBytes);
 
     inline constexpr int maxTreeDepth = 256;

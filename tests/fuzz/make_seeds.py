@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the state fuzzer's seed corpus: real saved states (text, zero byte, parameter tree in JUCE's
-binary tree form) and the damaged forms the restore must survive. Run it to regenerate seeds/."""
+binary tree form) and the damaged forms the restore must survive. Run it to regenerate seeds/.
+Inputs that fuzzing found slow or failing are kept in seeds/ too, named regression-*."""
 import os
 import struct
 import sys
