@@ -3,6 +3,7 @@
 
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/base/iplugincompatibility.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
 #include "public.sdk/source/common/memorystream.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,16 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
+#include <thread>
 
 namespace Steinberg
 {
     DEF_CLASS_IID (IPluginCompatibility)
+
+    namespace Vst
+    {
+        DEF_CLASS_IID (IComponent)
+    }
 }
 
 using namespace Steinberg;
@@ -150,4 +157,39 @@ TEST_F (FactoryTest, CompatibilityClassDeclaresNoEarlierClasses)
 
     stream->release();
     compatibility->release();
+}
+
+TEST_F (FactoryTest, InstancesCreatedAndDestroyedFromTwoThreadsAtOnce)
+{
+    // As a scanning host does: throw-away instances of the processing component on worker threads.
+    PClassInfo info {};
+    ASSERT_EQ (module.factory->getClassInfo (0, &info), kResultOk);
+
+    std::atomic<int> created { 0 }, failed { 0 };
+    auto scan = [&]
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            Vst::IComponent* component = nullptr;
+            if (module.factory->createInstance (info.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component)) != kResultOk
+                || component == nullptr)
+            {
+                ++failed;
+                continue;
+            }
+
+            if (component->initialize (nullptr) == kResultOk)
+                component->terminate();
+
+            component->release();
+            ++created;
+        }
+    };
+
+    std::thread first (scan), second (scan);
+    first.join();
+    second.join();
+
+    EXPECT_EQ (created.load(), 200);
+    EXPECT_EQ (failed.load(), 0);
 }

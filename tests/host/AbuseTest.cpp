@@ -1,0 +1,140 @@
+// Hosts that push a plug-in hard: odd or huge states, many editors, odd block sizes and layouts.
+
+#include "LoadedPlugin.h"
+#include "../support/StateBlob.h"
+
+namespace juce::detail
+{
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+    void pumpMessages()
+    {
+        for (int i = 0; i < 1000 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++i)
+        {}
+    }
+
+    juce::MemoryBlock trailerOnly()
+    {
+        // What JUCE's client writes after the plug-in's own state: 8 zero bytes, its tree, the tree's
+        // size and "JUCEPrivateData".
+        juce::ValueTree privateData ("JUCEPrivateData");
+        privateData.setProperty ("Bypass", false, nullptr);
+        juce::MemoryOutputStream tree;
+        privateData.writeToStream (tree);
+
+        juce::MemoryOutputStream out;
+        out.writeInt64 (0);
+        out.write (tree.getData(), tree.getDataSize());
+        out.writeInt64 ((juce::int64) tree.getDataSize());
+        out.write ("JUCEPrivateData", 15);
+        return out.getMemoryBlock();
+    }
+}
+
+class HostAbuse : public LoadedPlugin
+{
+protected:
+    StateBlob::Parsed saved()
+    {
+        return StateBlob::parse (parchwillow::host::getComponentState (*plugin));
+    }
+
+    void restore (const juce::MemoryBlock& state) { parchwillow::host::setComponentState (*plugin, state); }
+};
+
+TEST_F (HostAbuse, OddStatesNeitherCrashNorLoseTheNotes)
+{
+    const auto known = StateBlob::blob ("known notes", StateBlob::tree ({ { "font_size", 30.0 } }));
+    auto truncatedTrailer = known;
+    truncatedTrailer.append (trailerOnly().getData(), trailerOnly().getSize() - 4);
+
+    struct Case { const char* name; juce::MemoryBlock state; std::string text; };
+    const Case cases[] {
+        { "0 bytes",           {},                           "known notes" },
+        { "1 byte",            StateBlob::bytes ("x"),       "x" },
+        { "only the trailer",  trailerOnly(),                "known notes" },
+        { "truncated trailer", truncatedTrailer,             "known notes" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restore (known);
+        restore (c.state);
+        EXPECT_EQ (saved().textBytes, c.text);
+        EXPECT_TRUE (saved().tree.isValid());
+    }
+}
+
+TEST_F (HostAbuse, SixtyFourMebibyteNote)
+{
+    std::string note ((size_t) 64 << 20, 'n');
+    for (size_t i = 79; i < note.size(); i += 80)
+        note[i] = '\n';
+
+    restore (StateBlob::blob (note, StateBlob::tree ({ { "font_size", 30.0 } })));
+    const auto back = saved();
+    EXPECT_TRUE (back.textBytes == note);
+    EXPECT_EQ ((float) StateBlob::values (back.tree).at ("font_size"), 30.0f);
+}
+
+TEST_F (HostAbuse, ThousandEditorsKeepNotesAndParameters)
+{
+    restore (StateBlob::blob ("stays as it is\n", StateBlob::tree ({ { "text_r", 0.5 }, { "font_size", 30.0 } })));
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        pumpMessages();
+    }
+
+    const auto back = saved();
+    EXPECT_EQ (back.textBytes, "stays as it is\n");
+    const auto values = StateBlob::values (back.tree);
+    EXPECT_EQ ((float) values.at ("text_r"), 0.5f);
+    EXPECT_EQ ((float) values.at ("font_size"), 30.0f);
+    EXPECT_EQ ((float) values.at ("bg_r"), (float) StateBlob::grid (20));   // the background's one drift step
+}
+
+TEST_F (HostAbuse, ZeroAndLargeBlocksInEveryLayout)
+{
+    using Set = juce::AudioChannelSet;
+    const std::pair<Set, Set> layouts[] {
+        { Set::mono(), Set::mono() }, { Set::stereo(), Set::stereo() }, { Set::mono(), Set::stereo() },
+        { Set::stereo(), Set::mono() }, { Set::create5point1(), Set::create5point1() },
+        { Set::create7point1(), Set::stereo() },
+    };
+
+    for (const auto& [in, out] : layouts)
+    {
+        SCOPED_TRACE ((in.getDescription() + " -> " + out.getDescription()).toStdString());
+        plugin->releaseResources();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (in);
+        layout.outputBuses.add (out);
+        ASSERT_TRUE (plugin->setBusesLayout (layout));
+        plugin->prepareToPlay (48000.0, 8192);
+
+        const int channels = juce::jmax (in.size(), out.size());
+        for (const int frames : { 0, 8192, 1, 8192 })
+        {
+            juce::AudioBuffer<float> buffer (channels, frames);
+            juce::Random random (frames);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < frames; ++i)
+                    buffer.setSample (c, i, random.nextFloat() - 0.5f);
+
+            const auto input = buffer;
+            juce::MidiBuffer midi;
+            plugin->processBlock (buffer, midi);
+
+            for (int c = 0; c < juce::jmin (in.size(), out.size()); ++c)
+                for (int i = 0; i < frames; ++i)
+                    ASSERT_EQ (buffer.getSample (c, i), input.getSample (c, i)) << "channel " << c << " frame " << i;
+        }
+    }
+}
