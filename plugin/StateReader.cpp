@@ -93,8 +93,13 @@ namespace StateReader
                 {
                     const auto name = readText();
 
-                    if (name.isNotEmpty())
-                        tree.setProperty (juce::Identifier (name), readVar (depth), nullptr);
+                    if (name.isEmpty())
+                        continue;
+
+                    // A property holding a double that is not a number is left out: JUCE cannot even
+                    // turn such a value into text safely.
+                    if (auto value = readVar (depth); ! isNaN (value))
+                        tree.setProperty (juce::Identifier (name), std::move (value), nullptr);
                 }
 
                 const auto numChildren = readCount();
@@ -113,6 +118,8 @@ namespace StateReader
             }
 
         private:
+            static bool isNaN (const juce::var& v) { return v.isDouble() && std::isnan (static_cast<double> (v)); }
+
             juce::int64 remaining() { return input.getNumBytesRemaining(); }
 
             /** A zero-terminated string (or the rest of the data), as InputStream::readString reads it,
@@ -177,7 +184,10 @@ namespace StateReader
 
                         if (depth <= maxTreeDepth)
                             for (int i = readCount(); --i >= 0 && ! input.isExhausted();)
-                                elements.add (readVar (depth + 1));
+                                if (auto element = readVar (depth + 1); ! isNaN (element))
+                                    elements.add (std::move (element));
+                                else
+                                    elements.add ({});
 
                         return elements;
                     }

@@ -16,7 +16,8 @@ namespace StateReader
 
     /** A tree in JUCE's binary tree form, read as juce::ValueTree::readFromStream reads it, except that
         a count that the remaining bytes cannot hold reads as zero, reading stops where the data
-        ends, and nesting deeper than maxTreeDepth ends the tree there. Invalid if the data holds no tree. */
+        ends, nesting deeper than maxTreeDepth ends the tree there, and a property whose value is a
+        double that is not a number is left out. Invalid if the data holds no tree. */
     juce::ValueTree treeFromBinary (const void* data, size_t numBytes);
 
     inline constexpr int maxTreeDepth = 256;

@@ -152,6 +152,13 @@ TEST (SavedState, DamagedStateDegradesGracefully)
           withFont (defaults, 40.0) },
         { "child without a value", StateBlob::blob ("n", tree ({ { "font_size", juce::var() } })), "n", false,
           defaults },
+        { "id that is not a number",
+          StateBlob::blob ("n", [&] {
+              auto t = tree ({ { "font_size", 30.0 } });
+              t.appendChild (juce::ValueTree ("PARAM").setProperty ("id", std::numeric_limits<double>::quiet_NaN(), nullptr), nullptr);
+              return t;
+          }()),
+          "n", false, withFont (defaults, 30.0) },
         { "value that is not a number",
           StateBlob::blob ("n", tree ({ { "font_size", std::numeric_limits<double>::quiet_NaN() } })), "n", false,
           defaults },
