@@ -173,9 +173,11 @@ namespace StateReader
 
                     case binaryMarker:
                     {
+                        // An empty block reads as nothing: JUCE compares two empty blocks with a
+                        // memcmp of null pointers when a property name repeats.
                         juce::MemoryBlock block;
                         input.readIntoMemoryBlock (block, numBytes - 1);
-                        return block;
+                        return block.isEmpty() ? juce::var() : juce::var (block);
                     }
 
                     case arrayMarker:
