@@ -1,26 +1,16 @@
 // The editor in-process, with JUCE's message queue pumped as a host's message loop would.
 
 #include "PluginEditor.h"
+#include "../support/MessagePump.h"
 #include "../support/StateBlob.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-namespace juce::detail
-{
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
-    /** Delivers every message waiting on the message queue (change messages, async updates). */
-    void pumpMessages()
-    {
-        for (int i = 0; i < 1000 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++i)
-        {}
-    }
-
     /** Counts the parameter changes the processor reports, as the VST3 client passes them to the host. */
     struct HostNotifications final : juce::AudioProcessorListener
     {

@@ -1,38 +1,8 @@
 // Hosts that push a plug-in hard: odd or huge states, many editors, odd block sizes and layouts.
 
 #include "LoadedPlugin.h"
+#include "../support/MessagePump.h"
 #include "../support/StateBlob.h"
-
-namespace juce::detail
-{
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
-namespace
-{
-    void pumpMessages()
-    {
-        for (int i = 0; i < 1000 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++i)
-        {}
-    }
-
-    juce::MemoryBlock trailerOnly()
-    {
-        // What JUCE's client writes after the plug-in's own state: 8 zero bytes, its tree, the tree's
-        // size and "JUCEPrivateData".
-        juce::ValueTree privateData ("JUCEPrivateData");
-        privateData.setProperty ("Bypass", false, nullptr);
-        juce::MemoryOutputStream tree;
-        privateData.writeToStream (tree);
-
-        juce::MemoryOutputStream out;
-        out.writeInt64 (0);
-        out.write (tree.getData(), tree.getDataSize());
-        out.writeInt64 ((juce::int64) tree.getDataSize());
-        out.write ("JUCEPrivateData", 15);
-        return out.getMemoryBlock();
-    }
-}
 
 class HostAbuse : public LoadedPlugin
 {
@@ -48,14 +18,15 @@ protected:
 TEST_F (HostAbuse, OddStatesNeitherCrashNorLoseTheNotes)
 {
     const auto known = StateBlob::blob ("known notes", StateBlob::tree ({ { "font_size", 30.0 } }));
+    const auto trailerOnly = StateBlob::withTrailer ({}, false);
     auto truncatedTrailer = known;
-    truncatedTrailer.append (trailerOnly().getData(), trailerOnly().getSize() - 4);
+    truncatedTrailer.append (trailerOnly.getData(), trailerOnly.getSize() - 4);
 
     struct Case { const char* name; juce::MemoryBlock state; std::string text; };
     const Case cases[] {
         { "0 bytes",           {},                           "known notes" },
         { "1 byte",            StateBlob::bytes ("x"),       "x" },
-        { "only the trailer",  trailerOnly(),                "known notes" },
+        { "only the trailer",  trailerOnly,                  "known notes" },
         { "truncated trailer", truncatedTrailer,             "known notes" },
     };
 

@@ -35,22 +35,6 @@ namespace
         bool zeroPadding = false;
     };
 
-    juce::MemoryBlock withTrailer (const juce::MemoryBlock& blob, bool bypass)
-    {
-        juce::ValueTree privateData (trailerMagic);
-        privateData.setProperty ("Bypass", bypass, nullptr);
-        juce::MemoryOutputStream treeBytes;
-        privateData.writeToStream (treeBytes);
-
-        juce::MemoryOutputStream out;
-        out.write (blob.getData(), blob.getSize());
-        out.writeInt64 (0);
-        out.write (treeBytes.getData(), treeBytes.getDataSize());
-        out.writeInt64 ((juce::int64) treeBytes.getDataSize());
-        out.write (trailerMagic, magicSize);
-        return out.getMemoryBlock();
-    }
-
     void processOneBlock (juce::AudioPluginInstance& plugin)
     {
         juce::AudioBuffer<float> buffer (2, 64);
@@ -105,7 +89,7 @@ TEST_F (HostState, RoundTripIntoAFreshInstance)
     for (const auto& note : notes)
     {
         SCOPED_TRACE ("note of " + std::to_string (note.size()) + " bytes");
-        restore (withTrailer (StateBlob::blob (note, StateBlob::tree ({})), false));
+        restore (StateBlob::withTrailer (StateBlob::blob (note, StateBlob::tree ({})), false));
 
         // Values set by the host just before the save.
         plugin->getParameters()[0]->setValueNotifyingHost (0.37f);
@@ -165,10 +149,10 @@ TEST_F (HostState, BypassTravelsInTheTrailer)
 
 TEST_F (HostState, StateHoldingOnlyTheTrailerChangesNothing)
 {
-    restore (withTrailer (StateBlob::blob ("keep me", StateBlob::tree ({ { "font_size", 30.0 } })), false));
+    restore (StateBlob::withTrailer (StateBlob::blob ("keep me", StateBlob::tree ({ { "font_size", 30.0 } })), false));
     const auto before = savedBlob();
 
-    restore (withTrailer ({}, false));
+    restore (StateBlob::withTrailer ({}, false));
 
     const auto after = savedBlob();
     EXPECT_EQ (after.textBytes, "keep me");
@@ -197,7 +181,7 @@ TEST_F (HostState, HostileStateRestoresAndLeavesAWellFormedSave)
 
     for (const auto& [state, text] : cases)
     {
-        restore (withTrailer (state, false));
+        restore (StateBlob::withTrailer (state, false));
         const auto blob = savedBlob();
         EXPECT_EQ (blob.textBytes, text);
 

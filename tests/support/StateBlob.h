@@ -87,4 +87,22 @@ namespace StateBlob
                 result[child["id"].toString().toStdString()] = static_cast<double> (child["value"]);
         return result;
     }
+
+    /** A blob followed by the trailer JUCE's VST3 client appends to a component state: 8 zero bytes,
+        its "JUCEPrivateData" tree (the bypass switch), the tree's size and "JUCEPrivateData". */
+    inline juce::MemoryBlock withTrailer (const juce::MemoryBlock& blob, bool bypass)
+    {
+        juce::ValueTree privateData ("JUCEPrivateData");
+        privateData.setProperty ("Bypass", bypass, nullptr);
+        juce::MemoryOutputStream treeBytes;
+        privateData.writeToStream (treeBytes);
+
+        juce::MemoryOutputStream out;
+        out.write (blob.getData(), blob.getSize());
+        out.writeInt64 (0);
+        out.write (treeBytes.getData(), treeBytes.getDataSize());
+        out.writeInt64 ((juce::int64) treeBytes.getDataSize());
+        out.write ("JUCEPrivateData", 15);
+        return out.getMemoryBlock();
+    }
 }
