@@ -174,9 +174,9 @@ TEST_F (HostState, SavingIntoANonEmptyStreamAppends)
 TEST_F (HostState, HostileStateRestoresAndLeavesAWellFormedSave)
 {
     const std::pair<juce::MemoryBlock, std::string> cases[] {
-        { StateBlob::bytes ("x\0P\0\x04\xff\xff\xff\x7f", 9), "x" },          // 2^31 - 1 properties
-        { StateBlob::bytes ("x\0P\0\x00\x04\xff\xff\xff\x7f", 10), "x" },     // 2^31 - 1 children
-        { StateBlob::bytes ("C\xc0X\x91V\0P\0\x00\x00", 10), "C\xef\xbf\xbdX\xef\xbf\xbdV" },  // broken UTF-8
+        { StateBlob::literal ("x\0P\0\x04\xff\xff\xff\x7f"), "x" },          // 2^31 - 1 properties
+        { StateBlob::literal ("x\0P\0\x00\x04\xff\xff\xff\x7f"), "x" },     // 2^31 - 1 children
+        { StateBlob::literal ("C\xc0X\x91V\0P\0\x00\x00"), "C\xef\xbf\xbdX\xef\xbf\xbdV" },  // broken UTF-8
     };
 
     for (const auto& [state, text] : cases)

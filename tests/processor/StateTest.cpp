@@ -134,9 +134,9 @@ TEST (SavedState, DamagedStateDegradesGracefully)
     const Case cases[] {
         { "no data", {}, "", true, {} },
         { "no zero byte", StateBlob::bytes ("just text"), "just text", true, {} },
-        { "text, zero, nothing", StateBlob::bytes ("note\0", 5), "note", true, {} },
-        { "text, zero, zero", StateBlob::bytes ("note\0\0", 6), "note", true, {} },
-        { "text then bytes that are not a tree", StateBlob::bytes ("note\0more text", 14), "note", false, defaults },
+        { "text, zero, nothing", StateBlob::literal ("note\0"), "note", true, {} },
+        { "text, zero, zero", StateBlob::literal ("note\0\0"), "note", true, {} },
+        { "text then bytes that are not a tree", StateBlob::literal ("note\0more text"), "note", false, defaults },
         { "tree without font_size",
           StateBlob::blob ("n", tree ({ { "text_r", 0.0 }, { "text_g", 0.5 }, { "text_b", 0.5 },
                                          { "bg_r", 0.5 }, { "bg_g", 0.5 }, { "bg_b", 0.5 } })),
@@ -229,11 +229,12 @@ TEST (SavedState, HugeCountsReadAsZero)
 {
     // Each claims 2^31 - 1 items in a handful of bytes; JUCE's own reader loops once per claimed item.
     const juce::MemoryBlock cases[] {
-        StateBlob::bytes ("x\0P\0\x04\xff\xff\xff\x7f", 9),                    // property count
-        StateBlob::bytes ("x\0P\0\x00\x04\xff\xff\xff\x7f", 10),               // child count
-        StateBlob::bytes ("x\0P\0\x00\x01\x01" "C\0\x01\x01" "i\0\x04\xff\xff\xff\x7f", 20), // nested property count
-        StateBlob::bytes ("x\0P\0\x01\x01" "a\0\x01\x0c\x07\x04\xff\xff\xff\x7f", 16),        // array length
-        StateBlob::bytes ("x\0P\0\x01\x01" "b\0\x04\xff\xff\xff\x7f\x08", 15),                // binary size
+        StateBlob::literal ("x\0P\0\x04\xff\xff\xff\x7f"),                                   // property count
+        StateBlob::literal ("x\0P\0\x00\x04\xff\xff\xff\x7f"),                              // child count
+        StateBlob::literal ("x\0P\0\x00\x01\x01" "C\0\x04\xff\xff\xff\x7f"),               // a child's property count
+        StateBlob::literal ("x\0P\0\x00\x01\x01" "C\0\x01\x01" "i\0\x04\xff\xff\xff\x7f"), // a child's value size
+        StateBlob::literal ("x\0P\0\x01\x01" "a\0\x01\x0c\x07\x04\xff\xff\xff\x7f"),      // array length
+        StateBlob::literal ("x\0P\0\x01\x01" "b\0\x04\xff\xff\xff\x7f\x08"),               // binary size
     };
 
     for (const auto& data : cases)

@@ -42,6 +42,10 @@ namespace StateBlob
     inline juce::MemoryBlock bytes (const void* data, size_t size) { return { data, size }; }
     inline juce::MemoryBlock bytes (const std::string& s)          { return { s.data(), s.size() }; }
 
+    /** The bytes of a string literal that holds zero bytes, without its final terminator. */
+    template <size_t size>
+    juce::MemoryBlock literal (const char (&s)[size])              { return { s, size - 1 }; }
+
     /** Text bytes, a zero byte, and the tree in JUCE's binary form. */
     inline juce::MemoryBlock blob (const std::string& textBytes, const juce::ValueTree& t)
     {
