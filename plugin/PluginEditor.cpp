@@ -15,10 +15,8 @@ ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAud
     if (fontSize != nullptr)
         notesEditor.setFont (notesFont (fontSize->get()));
 
-    const auto notes = audioProcessor.getNotes();
-    notesRestoreCount = notes.restoreCount;
-    notesEditor.setText (notes.text, true);
-    notesInStep = notesEditor.getText();
+    // The text itself comes last, once the box is multi-line and has its size: the box lays out
+    // its whole text again whenever one of those changes.
     notesEditor.setMultiLine (true, true);
     notesEditor.setReturnKeyStartsNewLine (true);
     // Every edit goes straight to the processor, so a host that saves while the window is open
@@ -33,7 +31,8 @@ ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAud
 
     fontSizeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
         audioProcessor.parameters, "font_size", fontSizeSlider);
-    fontSizeSlider.onValueChange = [this] { applyFontSizeToAllText(); };
+    // A drag moves the slider many times between two paints; the text takes only the latest height.
+    fontSizeSlider.onValueChange = [this] { triggerAsyncUpdate(); };
 
     textColourButton.setButtonText ("Text Color");
     textColourButton.onClick = [this] { toggleSelector (textColourSelector, bgColourSelector); };
@@ -63,6 +62,11 @@ ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAud
 
     setSize (500, 400);
     setResizable (true, true);
+
+    const auto notes = audioProcessor.getNotes();
+    notesRestoreCount = notes.restoreCount;
+    notesEditor.setText (notes.text, true);
+    notesInStep = notesEditor.getText();
 }
 
 ParchwillowAudioProcessorEditor::~ParchwillowAudioProcessorEditor()
@@ -112,6 +116,11 @@ void ParchwillowAudioProcessorEditor::toggleSelector (juce::ColourSelector& toTo
     toToggle.setVisible (! toToggle.isVisible());
     toHide.setVisible (false);
     resized();
+}
+
+void ParchwillowAudioProcessorEditor::handleAsyncUpdate()
+{
+    applyFontSizeToAllText();
 }
 
 void ParchwillowAudioProcessorEditor::applyFontSizeToAllText()

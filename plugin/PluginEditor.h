@@ -9,7 +9,8 @@
     host parameters, so the host stores and can automate it.
 */
 class ParchwillowAudioProcessorEditor final : public juce::AudioProcessorEditor,
-                                              public juce::ChangeListener
+                                              public juce::ChangeListener,
+                                              private juce::AsyncUpdater
 {
 public:
     explicit ParchwillowAudioProcessorEditor (ParchwillowAudioProcessor&);
@@ -25,6 +26,7 @@ public:
 
 private:
     //==============================================================================
+    void handleAsyncUpdate() override;
     void toggleSelector (juce::ColourSelector& toToggle, juce::ColourSelector& toHide);
     void applyFontSizeToAllText();
     void applyParameterColours();

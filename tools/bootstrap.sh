@@ -19,7 +19,7 @@ say()  { printf '[bootstrap] %s\n' "$*" >&2; }
 fail() { printf '[bootstrap] FAILED: %s\n' "$*" >&2; exit 1; }
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git curl ca-certificates xz-utils dpkg-dev
+  build-essential cmake ninja-build pkg-config git curl ca-certificates xz-utils dpkg-dev patch
   libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libxcomposite-dev libxrender-dev
   libasound2-dev libfreetype-dev libfontconfig1-dev zlib1g-dev libpng-dev libjpeg-dev
   xvfb xauth xdotool fonts-dejavu-core
@@ -87,24 +87,40 @@ private_apt() {
   fi
 }
 
+# Our own fixes to JUCE, applied in name order after Debian's (see the header of each patch).
+JUCE_PATCHES_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/../patches/juce" && pwd)"
+juce_patches_id() { cat "$JUCE_PATCHES_DIR"/*.patch | sha256sum | cut -d' ' -f1; }
+
 fetch_juce() {
   local dest="$CACHE/juce-$JUCE_VERSION"
-  [ -f "$dest/.complete" ] && { say "JUCE $JUCE_VERSION: present"; return; }
-  private_apt
+  local patches_id
+  patches_id=$(juce_patches_id)
+  [ -f "$dest/.complete" ] && [ "$(cat "$dest/.complete")" = "$patches_id" ] && { say "JUCE $JUCE_VERSION: present"; return; }
+  # The source package stays in the cache, so a change of our patches only unpacks it again.
+  local src="$CACHE/juce-source"
+  if [ ! -f "$src/.complete" ]; then
+    private_apt
+    local version
+    version=$(apt-cache "${APT_OPTS[@]}" showsrc juce 2>/dev/null | awk '/^Version:/ {print $2}' | grep "^$JUCE_VERSION" | head -1)
+    [ -n "$version" ] || fail "the $SUITE source index has no juce $JUCE_VERSION"
+    say "JUCE $JUCE_VERSION: downloading Debian's source package $version"
+    rm -rf "$src" && mkdir -p "$src"
+    (cd "$src" && apt-get "${APT_OPTS[@]}" -q source --download-only "juce=$version" >&2) \
+      || fail "download of the juce $JUCE_VERSION source package"
+    touch "$src/.complete"
+  fi
   local work="$CACHE/tmp-juce"
   rm -rf "$work" && mkdir -p "$work"
-  local version
-  version=$(apt-cache "${APT_OPTS[@]}" showsrc juce 2>/dev/null | awk '/^Version:/ {print $2}' | grep "^$JUCE_VERSION" | head -1)
-  [ -n "$version" ] || fail "the $SUITE source index has no juce $JUCE_VERSION"
-  say "JUCE $JUCE_VERSION: downloading Debian's source package $version"
-  (cd "$work" && apt-get "${APT_OPTS[@]}" -q source --download-only "juce=$version" >&2) \
-    || fail "download of the juce $JUCE_VERSION source package"
   say "JUCE $JUCE_VERSION: unpacking with Debian's patches"
   # apt has checked the files against the signed source index; dpkg-source checks them against the .dsc.
-  (cd "$work" && dpkg-source -x juce_*.dsc tree >&2) \
+  (cd "$src" && dpkg-source -x juce_*.dsc "$work/tree" >&2) \
     || fail "unpacking the juce source package (checksum or signature mismatch?)"
   [ -f "$work/tree/extras/Build/CMake/JUCEUtils.cmake" ] || fail "the unpacked JUCE tree has no CMake support"
-  touch "$work/tree/.complete"
+  for patch in "$JUCE_PATCHES_DIR"/*.patch; do
+    say "JUCE $JUCE_VERSION: applying $(basename "$patch")"
+    patch -d "$work/tree" -p1 --forward --quiet < "$patch" || fail "applying $(basename "$patch") to JUCE"
+  done
+  echo "$patches_id" > "$work/tree/.complete"
   rm -rf "$dest" && mv "$work/tree" "$dest" && rm -rf "$work"
 }
 

@@ -224,8 +224,14 @@ TEST_F (Editor, FontSliderAndAutomation)
     EXPECT_EQ (slider->getMaximum(), 72.0);
     EXPECT_NEAR (slider->getInterval(), 0.01, 1e-7);
 
-    slider->setValue (36.0, juce::sendNotificationSync);   // as a drag does
+    // A drag moves the slider through many values before the message loop runs again: the parameter
+    // follows each one, the text only takes the last.
+    for (double height = 21.0; height <= 36.0; height += 0.5)
+        slider->setValue (height, juce::sendNotificationSync);
+
     EXPECT_EQ (value ("font_size"), 36.0f);
+    EXPECT_EQ (notes->getFont().getHeight(), 20.0f);
+    pumpMessages();
     EXPECT_EQ (notes->getFont().getHeight(), 36.0f);
     EXPECT_GT (notes->getTextHeight(), heightAt20 * 1.5);   // the existing text was laid out again
 
@@ -234,6 +240,7 @@ TEST_F (Editor, FontSliderAndAutomation)
     const juce::Point<float> centre = slider->getLocalBounds().getCentre().toFloat();
     slider->mouseDoubleClick (juce::MouseEvent (mouse, centre, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, slider, slider,
                                                 juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(), 2, false));
+    pumpMessages();
     EXPECT_EQ (slider->getValue(), 20.0);
     EXPECT_EQ (value ("font_size"), 20.0f);
     EXPECT_EQ (notes->getFont().getHeight(), 20.0f);
@@ -254,6 +261,7 @@ TEST_F (Editor, ReappliedFontTakesTheCurrentTextColour)
     pumpMessages();
 
     slider->setValue (36.0, juce::sendNotificationSync);
+    pumpMessages();
     const auto snapshot = editor->createComponentSnapshot (notes->getBounds());
 
     int redPixels = 0;

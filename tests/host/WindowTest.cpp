@@ -2,6 +2,7 @@
 // and key events, as a user in a host drives it.
 
 #include "LoadedPlugin.h"
+#include "LocaleWatch.h"
 #include "OpenWindow.h"
 #include "../support/StateBlob.h"
 
@@ -139,4 +140,27 @@ TEST_F (PluginWindow, ClosingAfterARestoreKeepsTheRestoredText)
     parchwillow::host::setComponentState (*plugin, StateBlob::blob ("restored", StateBlob::tree ({})));
     window.reset();
     EXPECT_EQ (savedText (*plugin), "restored");
+}
+
+TEST_F (LoadedPlugin, OpeningAndTypingLeaveTheProcessLocaleAlone)
+{
+    // Laying out text asks for the display language for every word; that must not switch the host
+    // process's locale, which other host threads may be using to format or parse numbers.
+    juce::String note;
+    while (note.length() < 10000)
+        note << "A line of the session log, with words to lay out one by one.\n";
+    parchwillow::host::setComponentState (*plugin, StateBlob::blob (note.toStdString(), StateBlob::tree ({})));
+
+    const auto before = LocaleWatch::setlocaleCalls.load();
+    {
+        OpenWindow window (*plugin);
+        ASSERT_NE (window.editor, nullptr);
+        ASSERT_TRUE (window.click (250, 150));
+        ASSERT_TRUE (window.key ("ctrl+End"));
+        ASSERT_TRUE (window.type ("typed"));
+        runMessageLoop (300);
+        window.grab();
+    }
+    EXPECT_EQ (LocaleWatch::setlocaleCalls.load(), before);
+    EXPECT_EQ (savedText (*plugin), note.toStdString() + "typed");
 }
