@@ -1,0 +1,143 @@
+// The notes window in-process, with a long note: opening it, typing into it and dragging the font
+// slider, each with the paint it causes. The bare baseline's window is opened beside it.
+
+#include "PluginEditor.h"
+#include "baseline/BaselineProcessor.h"
+#include "../tests/support/MessagePump.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+    juce::String noteOfSize (int bytes)
+    {
+        static const juce::String line ("the quick brown fox jumps over the lazy dog, and a line of lyrics follows\n");
+        juce::String text;
+        text.preallocateBytes ((size_t) bytes + line.length());
+        while (text.length() < bytes)
+            text << line;
+        return text.substring (0, bytes);
+    }
+
+    template <typename Type>
+    Type& child (juce::Component& parent)
+    {
+        for (auto* c : parent.getChildren())
+            if (auto* typed = dynamic_cast<Type*> (c))
+                return *typed;
+        throw std::runtime_error ("no such child");
+    }
+
+    /** What the window's first paint draws: the whole editor. */
+    void paintAll (juce::Component& c)
+    {
+        benchmark::DoNotOptimize (c.createComponentSnapshot (c.getLocalBounds()));
+    }
+
+    /** The processor with a note, and its window open. */
+    struct OpenNotes
+    {
+        explicit OpenNotes (int noteBytes)
+        {
+            processor.setNotesFromEditor (noteOfSize (noteBytes), processor.getNotes().restoreCount);
+            editor.reset (processor.createEditor());
+            paintAll (*editor);
+            pumpMessages();
+        }
+
+        ~OpenNotes()
+        {
+            editor.reset();
+            pumpMessages();
+        }
+
+        ParchwillowAudioProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        juce::TextEditor& notes = child<juce::TextEditor> (*editor);
+        juce::Slider& slider = child<juce::Slider> (*editor);
+    };
+}
+
+//==============================================================================
+static void OpenEditor (benchmark::State& state)
+{
+    ParchwillowAudioProcessor processor;
+    processor.setNotesFromEditor (noteOfSize ((int) state.range (0)), 0);
+
+    for (auto _ : state)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        paintAll (*editor);
+        state.PauseTiming();
+        editor.reset();
+        pumpMessages();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK (OpenEditor)->Arg (0)->Arg (10 << 10)->Arg (100 << 10)->Arg (1 << 20)->Unit (benchmark::kMillisecond);
+
+static void OpenBaselineEditor (benchmark::State& state)
+{
+    BaselineAudioProcessor processor;
+
+    for (auto _ : state)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        paintAll (*editor);
+        state.PauseTiming();
+        editor.reset();
+        pumpMessages();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK (OpenBaselineEditor)->Unit (benchmark::kMillisecond);
+
+//==============================================================================
+/** One typed character, at the end or in the middle of the note, then the change reaching the
+    processor and the text box painting it. */
+static void Keystroke (benchmark::State& state, bool atEnd)
+{
+    OpenNotes open ((int) state.range (0));
+    const auto position = atEnd ? open.notes.getTotalNumChars() : open.notes.getTotalNumChars() / 2;
+
+    for (auto _ : state)
+    {
+        open.notes.setCaretPosition (atEnd ? open.notes.getTotalNumChars() : position);
+        open.notes.keyPressed (juce::KeyPress ('x', 0, 'x'));
+        pumpMessages();
+        paintAll (open.notes);
+    }
+}
+BENCHMARK_CAPTURE (Keystroke, end, true)->Arg (100 << 10)->Arg (1 << 20)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (Keystroke, middle, false)->Arg (100 << 10)->Arg (1 << 20)->Unit (benchmark::kMillisecond);
+
+/** One step of a drag of the font slider between 20 and 36, with the pass of the message loop and
+    the paint that follow it. */
+static void SliderDragStep (benchmark::State& state)
+{
+    OpenNotes open ((int) state.range (0));
+    double height = 20.0, step = 0.25;
+
+    for (auto _ : state)
+    {
+        if (height + step > 36.0 || height + step < 20.0)
+            step = -step;
+        height += step;
+        open.slider.setValue (height, juce::sendNotificationSync);
+        pumpMessages();
+        paintAll (open.notes);
+    }
+}
+BENCHMARK (SliderDragStep)->Arg (100 << 10)->Unit (benchmark::kMillisecond);
+
+//==============================================================================
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,188 @@
+// Parchwillow and the bare baseline plug-in side by side, loaded from their bundles and driven
+// through the VST3 boundary with JUCE's hosting, as a host drives them.
+
+#include "PluginHost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
+
+namespace
+{
+    const juce::File parchwillowBundle { PARCHWILLOW_VST3_BUNDLE };
+    const juce::File baselineBundle    { BASELINE_VST3_BUNDLE };
+
+    std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& bundle, benchmark::State& state)
+    {
+        juce::String error;
+        auto plugin = parchwillow::host::loadVst3 (bundle, error);
+        if (plugin == nullptr)
+            state.SkipWithError (error.toRawUTF8());
+        return plugin;
+    }
+
+    /** The process's resident memory in bytes. */
+    double residentBytes()
+    {
+        std::ifstream statm ("/proc/self/statm");
+        long pages = 0, resident = 0;
+        statm >> pages >> resident;
+        return (double) resident * (double) sysconf (_SC_PAGESIZE);
+    }
+
+    /** Component state for a plug-in holding `bytes` of notes: the text then a zero, as Parchwillow saves it. */
+    juce::MemoryBlock noteOfSize (size_t bytes)
+    {
+        static const char words[] = "the quick brown fox jumps over the lazy dog\n";
+        juce::MemoryBlock block (bytes + 1, true);
+        auto* data = static_cast<char*> (block.getData());
+        for (size_t i = 0; i < bytes; ++i)
+            data[i] = words[i % (sizeof (words) - 1)];
+        return block;
+    }
+}
+
+//==============================================================================
+static void Instantiate (benchmark::State& state, const juce::File* bundle)
+{
+    // One instance stays loaded, as in a project, so each step measures an instance, not the module.
+    auto resident = load (*bundle, state);
+
+    for (auto _ : state)
+    {
+        auto plugin = load (*bundle, state);
+        benchmark::DoNotOptimize (plugin.get());
+        plugin.reset();
+    }
+}
+BENCHMARK_CAPTURE (Instantiate, parchwillow, &parchwillowBundle)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (Instantiate, baseline, &baselineBundle)->Unit (benchmark::kMicrosecond);
+
+//==============================================================================
+static void Process (benchmark::State& state, const juce::File* bundle)
+{
+    auto plugin = load (*bundle, state);
+    if (plugin == nullptr)
+        return;
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample (ch, i, std::sin ((float) i * 0.01f * (float) (ch + 1)));
+
+    for (auto _ : state)
+    {
+        plugin->processBlock (buffer, midi);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK_CAPTURE (Process, parchwillow, &parchwillowBundle);
+BENCHMARK_CAPTURE (Process, baseline, &baselineBundle);
+
+/** The limit for a pass-through: copying the same two channels of 512 frames. */
+static void CopyStereoBlock (benchmark::State& state)
+{
+    juce::AudioBuffer<float> in (2, 512), out (2, 512);
+    in.clear();
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            std::memcpy (out.getWritePointer (ch), in.getReadPointer (ch), 512 * sizeof (float));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (CopyStereoBlock);
+
+//==============================================================================
+static void SaveState (benchmark::State& state)
+{
+    auto plugin = load (parchwillowBundle, state);
+    if (plugin == nullptr)
+        return;
+
+    const auto bytes = (size_t) state.range (0);
+    parchwillow::host::setComponentState (*plugin, noteOfSize (bytes));
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (parchwillow::host::getComponentState (*plugin));
+
+    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) bytes);
+}
+BENCHMARK (SaveState)->Arg (1 << 10)->Arg (1 << 20)->Arg (16 << 20)->Unit (benchmark::kMicrosecond);
+
+static void RestoreState (benchmark::State& state)
+{
+    auto plugin = load (parchwillowBundle, state);
+    if (plugin == nullptr)
+        return;
+
+    const auto bytes = (size_t) state.range (0);
+    parchwillow::host::setComponentState (*plugin, noteOfSize (bytes));
+    const auto saved = parchwillow::host::getComponentState (*plugin);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (parchwillow::host::setComponentState (*plugin, saved));
+
+    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) bytes);
+}
+BENCHMARK (RestoreState)->Arg (1 << 10)->Arg (1 << 20)->Arg (16 << 20)->Unit (benchmark::kMicrosecond);
+
+/** What the bytes of a state cost to move at all: one memcpy of them. */
+static void Memcpy (benchmark::State& state)
+{
+    const auto bytes = (size_t) state.range (0);
+    std::vector<char> from (bytes, 'x'), to (bytes);
+
+    for (auto _ : state)
+    {
+        std::memcpy (to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+
+    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) bytes);
+}
+BENCHMARK (Memcpy)->Arg (1 << 10)->Arg (1 << 20)->Arg (16 << 20)->Unit (benchmark::kMicrosecond);
+
+//==============================================================================
+/** Resident memory added by each of 50 instances (after a first one has loaded the module), and by
+    each of 10 instances holding a 1 MiB note. Memory is not time: the figure is a counter. */
+static void MemoryPerInstance (benchmark::State& state, const juce::File* bundle, size_t noteBytes)
+{
+    auto first = load (*bundle, state);
+    const int count = noteBytes == 0 ? 50 : 10;
+    const auto note = noteOfSize (noteBytes);
+    double added = 0;
+
+    for (auto _ : state)
+    {
+        const auto before = residentBytes();
+        std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+        for (int i = 0; i < count; ++i)
+        {
+            instances.push_back (load (*bundle, state));
+            if (noteBytes > 0 && instances.back() != nullptr)
+                parchwillow::host::setComponentState (*instances.back(), note);
+        }
+        added = (residentBytes() - before) / count;
+    }
+
+    state.counters["bytes_per_instance"] = added;
+}
+BENCHMARK_CAPTURE (MemoryPerInstance, parchwillow, &parchwillowBundle, 0)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (MemoryPerInstance, baseline, &baselineBundle, 0)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (MemoryPerInstance, parchwillow_1MiB_note, &parchwillowBundle, 1 << 20)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+//==============================================================================
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,6 @@
+#include "BaselineProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new BaselineAudioProcessor();
+}

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Turns the JSON of the benchmark runs into the results table: every figure beside its baseline or
+limit from the same run, the ratio, and the target it is held to."""
+import json
+import sys
+
+KIB, MIB = 1 << 10, 1 << 20
+
+
+def load(paths):
+    runs = {}
+    for path in paths:
+        with open(path) as f:
+            data = json.load(f)
+        for b in data["benchmarks"]:
+            if b.get("error_occurred"):
+                sys.exit(f"benchmark {b['name']} failed: {b.get('error_message')}")
+            # With repetitions only the aggregates are kept; the median stands for the run.
+            if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+                continue
+            runs[b.get("run_name", b["name"])] = b
+    return runs
+
+
+def seconds(b):
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
+    return b["real_time"] * scale
+
+
+def show_time(s):
+    for unit, scale in (("s", 1.0), ("ms", 1e-3), ("µs", 1e-6)):
+        if s >= scale:
+            return f"{s / scale:.3g} {unit}"
+    return f"{s / 1e-9:.3g} ns"
+
+
+def show_bytes(n):
+    return f"{n / MIB:.2f} MiB" if abs(n) >= MIB else f"{n / KIB:.1f} KiB"
+
+
+def main():
+    runs = load(sys.argv[1:])
+    t = lambda name: seconds(runs[name])
+    rows = []
+
+    def ratio_row(what, ours, ref_name, ref, limit):
+        ratio = ours / ref
+        met = "yes" if ratio <= limit else "**no**"
+        rows.append((what, show_time(ours), f"{ref_name}: {show_time(ref)}", f"{ratio:.2f}", f"<= {limit}", met))
+
+    def limit_row(what, ours, limit, limit_text):
+        met = "yes" if ours <= limit else "**no**"
+        rows.append((what, show_time(ours), limit_text, "", f"< {show_time(limit)}", met))
+
+    ratio_row("Load, instantiate and release an instance", t("Instantiate/parchwillow"),
+              "baseline", t("Instantiate/baseline"), 1.10)
+    ratio_row("`process`, 512 stereo frames", t("Process/parchwillow"), "baseline", t("Process/baseline"), 1.02)
+    for name in ("parchwillow", "baseline"):
+        ours, copy = t(f"Process/{name}"), t("CopyStereoBlock")
+        rows.append((f"`process` of the {name}, against copying the block", show_time(ours),
+                     f"copy: {show_time(copy)}", f"{ours / copy:.1f}", "", ""))
+
+    for kind in ("SaveState", "RestoreState"):
+        verb = "Save" if kind == "SaveState" else "Restore"
+        for size in (KIB, MIB, 16 * MIB):
+            ours, ref = t(f"{kind}/{size}") / size, t(f"Memcpy/{size}") / size
+            target = size >= MIB
+            ratio = ours / ref
+            rows.append((f"{verb} state, {show_bytes(size)} note, per byte", f"{ours * 1e9:.3g} ns",
+                         f"memcpy: {ref * 1e9:.3g} ns", f"{ratio:.2f}", "<= 4" if target else "",
+                         ("yes" if ratio <= 4 else "**no**") if target else ""))
+        growth = t(f"{kind}/{16 * MIB}") / t(f"{kind}/{MIB}")
+        rows.append((f"{verb} state, 16 MiB against 1 MiB", f"{growth:.1f} x", "linear: 16 x", f"{growth / 16:.2f}",
+                     "<= 1.5 (linear)", "yes" if growth / 16 <= 1.5 else "**no**"))
+
+    ratio_row("Open the window, empty note", t("OpenEditor/0"), "baseline window", t("OpenBaselineEditor"), 1.25)
+    rows.append(("Open the window, 10 KiB note", show_time(t(f"OpenEditor/{10 * KIB}")), "", "", "", ""))
+    limit_row("Open the window, 100 KiB note", t(f"OpenEditor/{100 * KIB}"), 0.25, "")
+    limit_row("Open the window, 1 MiB note", t(f"OpenEditor/{MIB}"), 3.0, "")
+    for where in ("end", "middle"):
+        limit_row(f"Keystroke at the {where} of a 100 KiB note, with its paint", t(f"Keystroke/{where}/{100 * KIB}"),
+                  0.016, "one frame at 60 Hz")
+        rows.append((f"Keystroke at the {where} of a 1 MiB note, with its paint",
+                     show_time(t(f"Keystroke/{where}/{MIB}")), "one frame at 60 Hz: 16 ms", "", "", ""))
+    limit_row("Font slider drag 20 to 36, per step, 100 KiB note", t(f"SliderDragStep/{100 * KIB}"),
+              1 / 60, "one frame at 60 Hz")
+
+    ours = runs["MemoryPerInstance/parchwillow"]["bytes_per_instance"]
+    ref = runs["MemoryPerInstance/baseline"]["bytes_per_instance"]
+    rows.append(("Resident memory per instance (50 loaded)", show_bytes(ours), f"baseline: {show_bytes(ref)}",
+                 f"{ours / ref:.2f}" if ref > 0 else "", "", ""))
+    note = runs["MemoryPerInstance/parchwillow_1MiB_note"]["bytes_per_instance"]
+    rows.append(("Resident memory per instance holding a 1 MiB note (10 loaded)", show_bytes(note),
+                 "the note: 1.00 MiB", f"{note / MIB:.2f}", "", ""))
+
+    print("| Measure | Parchwillow | Beside it | Ratio | Target | Met |")
+    print("|---|---|---|---|---|---|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+
+
+if __name__ == "__main__":
+    main()

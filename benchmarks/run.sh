@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs both benchmark executables and writes the results table (Markdown) from what they measured.
+#   benchmarks/run.sh [--short] [BIN_DIR] [OUT_DIR]
+# BIN_DIR holds host_benchmarks and editor_benchmarks (default build/benchmarks); the JSON and
+# results.md go to OUT_DIR (default BIN_DIR/results). --short runs every case briefly, once: enough
+# to show that it all runs and the table comes out, not for figures to keep.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+
+short=0
+[ "${1:-}" = "--short" ] && { short=1; shift; }
+bin="${1:-build/benchmarks}"
+out="${2:-$bin/results}"
+mkdir -p "$out"
+
+if [ "$short" = 1 ]; then
+    args=(--benchmark_min_time=0.01)
+else
+    # Repeated, in random order, so that Parchwillow and the baseline share the machine's noise.
+    args=(--benchmark_min_time=0.5 --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+          --benchmark_report_aggregates_only=true)
+fi
+
+display=()
+[ -n "${DISPLAY:-}" ] || display=(xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24")
+
+for suite in host editor; do
+    echo "[benchmarks] $suite" >&2
+    "${display[@]}" "$bin/${suite}_benchmarks" "${args[@]}" \
+        --benchmark_out="$out/$suite.json" --benchmark_out_format=json >&2
+done
+
+python3 "$here/report.py" "$out/host.json" "$out/editor.json" > "$out/results.md"
+cat "$out/results.md"
+echo "[benchmarks] table: $out/results.md" >&2
