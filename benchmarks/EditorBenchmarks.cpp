@@ -38,11 +38,18 @@ namespace
     struct OpenNotes
     {
         explicit OpenNotes (int noteBytes)
+            : editor (withNote (processor, noteBytes).createEditor()),
+              notes (child<juce::TextEditor> (*editor)),
+              slider (child<juce::Slider> (*editor))
         {
-            processor.setNotesFromEditor (noteOfSize (noteBytes), processor.getNotes().restoreCount);
-            editor.reset (processor.createEditor());
             paintAll (*editor);
             pumpMessages();
+        }
+
+        static ParchwillowAudioProcessor& withNote (ParchwillowAudioProcessor& p, int noteBytes)
+        {
+            p.setNotesFromEditor (noteOfSize (noteBytes), p.getNotes().restoreCount);
+            return p;
         }
 
         ~OpenNotes()
@@ -53,8 +60,8 @@ namespace
 
         ParchwillowAudioProcessor processor;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
-        juce::TextEditor& notes = child<juce::TextEditor> (*editor);
-        juce::Slider& slider = child<juce::Slider> (*editor);
+        juce::TextEditor& notes;
+        juce::Slider& slider;
     };
 }
 

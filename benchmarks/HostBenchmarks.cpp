@@ -45,6 +45,36 @@ namespace
 }
 
 //==============================================================================
+/** Resident memory added by each of 50 instances (after a first one has loaded the module), and by
+    each of 10 instances holding a 1 MiB note. Memory is not time: the figure is a counter. These run
+    first, before other cases leave freed memory behind for new instances to reuse. */
+static void MemoryPerInstance (benchmark::State& state, const juce::File* bundle, size_t noteBytes)
+{
+    auto first = load (*bundle, state);
+    const int count = noteBytes == 0 ? 50 : 10;
+    const auto note = noteOfSize (noteBytes);
+    double added = 0;
+
+    for (auto _ : state)
+    {
+        const auto before = residentBytes();
+        std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+        for (int i = 0; i < count; ++i)
+        {
+            instances.push_back (load (*bundle, state));
+            if (noteBytes > 0 && instances.back() != nullptr)
+                parchwillow::host::setComponentState (*instances.back(), note);
+        }
+        added = (residentBytes() - before) / count;
+    }
+
+    state.counters["bytes_per_instance"] = added;
+}
+BENCHMARK_CAPTURE (MemoryPerInstance, parchwillow, &parchwillowBundle, 0)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (MemoryPerInstance, baseline, &baselineBundle, 0)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (MemoryPerInstance, parchwillow_1MiB_note, &parchwillowBundle, 1 << 20)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+//==============================================================================
 static void Instantiate (benchmark::State& state, const juce::File* bundle)
 {
     // One instance stays loaded, as in a project, so each step measures an instance, not the module.
@@ -145,35 +175,6 @@ static void Memcpy (benchmark::State& state)
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) bytes);
 }
 BENCHMARK (Memcpy)->Arg (1 << 10)->Arg (1 << 20)->Arg (16 << 20)->Unit (benchmark::kMicrosecond);
-
-//==============================================================================
-/** Resident memory added by each of 50 instances (after a first one has loaded the module), and by
-    each of 10 instances holding a 1 MiB note. Memory is not time: the figure is a counter. */
-static void MemoryPerInstance (benchmark::State& state, const juce::File* bundle, size_t noteBytes)
-{
-    auto first = load (*bundle, state);
-    const int count = noteBytes == 0 ? 50 : 10;
-    const auto note = noteOfSize (noteBytes);
-    double added = 0;
-
-    for (auto _ : state)
-    {
-        const auto before = residentBytes();
-        std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
-        for (int i = 0; i < count; ++i)
-        {
-            instances.push_back (load (*bundle, state));
-            if (noteBytes > 0 && instances.back() != nullptr)
-                parchwillow::host::setComponentState (*instances.back(), note);
-        }
-        added = (residentBytes() - before) / count;
-    }
-
-    state.counters["bytes_per_instance"] = added;
-}
-BENCHMARK_CAPTURE (MemoryPerInstance, parchwillow, &parchwillowBundle, 0)->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (MemoryPerInstance, baseline, &baselineBundle, 0)->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (MemoryPerInstance, parchwillow_1MiB_note, &parchwillowBundle, 1 << 20)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 //==============================================================================
 int main (int argc, char** argv)
