@@ -1,20 +1,54 @@
 #!/usr/bin/env bash
-# Builds everything (Release), and the state fuzzer (clang with sanitizers, in $BUILD_DIR/fuzz), then
-# runs the whole test suite through CTest, under a virtual X display when there is no display already.
+# The whole test suite, as CI runs it:
+#   1. the state fuzzer, built with clang and sanitizers (in $BUILD_DIR/fuzz);
+#   2. everything in Release, and the suite through CTest: in-process and host-level tests, the
+#      window tests, Steinberg's validator, a minute of fuzzing, a short run of the benchmarks;
+#   3. the whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer (LeakSanitizer
+#      on), in $BUILD_DIR/asan;
+#   4. the thread tests built with ThreadSanitizer, in $BUILD_DIR/tsan.
+# A sanitizer report ends its test with a failure. Set PARCHWILLOW_SKIP_SANITIZERS=1 to stop after 2.
+# The window tests run under a virtual X display when there is no display already.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/configure.sh
+supp="$PWD/tests/sanitizers"
+
+display=()
+[ -n "${DISPLAY:-}" ] || display=(xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24")
+ctest_in() { "${display[@]}" ctest --test-dir "$1" --output-on-failure --timeout 900 "${@:2}"; }
 
 echo "[test] state fuzzer build in $BUILD_DIR/fuzz" >&2
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DPARCHWILLOW_JUCE_DIR="$CACHE/juce-8.0.6" -DPARCHWILLOW_BUILD_TESTS=OFF -DPARCHWILLOW_BUILD_FUZZER=ON >/dev/null
 cmake --build "$BUILD_DIR/fuzz" --target state_fuzzer
 
+echo "[test] Release build and suite in $BUILD_DIR" >&2
 cmake --build "$BUILD_DIR"
+ctest_in "$BUILD_DIR"
 
-run=(ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 900)
-if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" "${run[@]}"
-else
-    "${run[@]}"
-fi
+[ "${PARCHWILLOW_SKIP_SANITIZERS:-0}" = 1 ] && exit 0
+
+# The sanitizer trees: RelWithDebInfo (no link-time optimisation, readable reports). The validator
+# and the benchmarks are left out: the validator is not built with the sanitizer runtime that an
+# instrumented bundle needs, and timings of instrumented code mean nothing.
+sanitized() {
+    local dir="$1" sanitizers="$2"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARCHWILLOW_SANITIZE="$sanitizers" \
+          -DPARCHWILLOW_JUCE_DIR="$CACHE/juce-8.0.6" -DPARCHWILLOW_BUILD_BENCHMARKS=OFF \
+          -DPARCHWILLOW_VST3_VALIDATOR= -DPARCHWILLOW_STATE_FUZZER= >/dev/null
+}
+
+echo "[test] AddressSanitizer + UndefinedBehaviorSanitizer build and suite in $BUILD_DIR/asan" >&2
+sanitized "$BUILD_DIR/asan" address,undefined
+# The build runs JUCE's helper that writes the bundle's manifest; leaks at its exit are not ours to judge.
+ASAN_OPTIONS=detect_leaks=0 cmake --build "$BUILD_DIR/asan"
+ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
+LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest_in "$BUILD_DIR/asan"
+
+echo "[test] ThreadSanitizer build and thread tests in $BUILD_DIR/tsan" >&2
+sanitized "$BUILD_DIR/tsan" thread
+cmake --build "$BUILD_DIR/tsan" --target host_tests factory_tests
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0" \
+    ctest_in "$BUILD_DIR/tsan" -R "HostThreads|FromTwoThreads"

@@ -6,6 +6,8 @@
 #include "OpenWindow.h"
 #include "../support/StateBlob.h"
 
+#include <thread>
+
 namespace
 {
     std::string savedText (juce::AudioPluginInstance& plugin)
@@ -28,6 +30,17 @@ namespace
         file.deleteFile();
         juce::FileOutputStream out (file);
         juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    /** Notes of plain words and lines, as long as asked. */
+    std::string wordsOfSize (size_t bytes)
+    {
+        static const std::string line = "a line of a long session log, with words to lay out\n";
+        std::string text;
+        while (text.size() < bytes)
+            text += line;
+        text.resize (bytes);
+        return text;
     }
 
     bool near (juce::Colour a, juce::Colour b)
@@ -140,6 +153,61 @@ TEST_F (PluginWindow, ClosingAfterARestoreKeepsTheRestoredText)
     parchwillow::host::setComponentState (*plugin, StateBlob::blob ("restored", StateBlob::tree ({})));
     window.reset();
     EXPECT_EQ (savedText (*plugin), "restored");
+}
+
+TEST_F (PluginWindow, HostileRestoresWhileOpenLeaveItShowingTheRestoredText)
+{
+    juce::Random random (20261213);
+    juce::MemoryBlock garbage (4096, true);
+    for (size_t i = 0; i < garbage.getSize(); ++i)
+        if (const auto byte = random.nextInt (256); byte != '\r')   // the box shows CR LF as LF
+            garbage[i] = (char) byte;
+
+    const auto hugeCount = [] {
+        juce::MemoryOutputStream out;
+        out << "counts";
+        out.writeByte (0);
+        out.writeString ("Parameters");
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (0x7fffffff);   // children the data does not hold
+        return out.getMemoryBlock();
+    }();
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] {
+        { "garbage",        garbage },
+        { "huge counts",    hugeCount },
+        { "invalid UTF-8",  StateBlob::blob ("bad \xff\xc0\xaf \xed\xa0\x80 text", StateBlob::tree ({})) },
+        { "1 MiB note",     StateBlob::blob (wordsOfSize (1 << 20), StateBlob::tree ({})) },
+    };
+
+    for (const auto& [name, state] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        std::thread host ([&, &state = state] { parchwillow::host::setComponentState (*plugin, state); });
+        host.join();
+        runMessageLoop (300);
+        const auto restored = savedText (*plugin);
+
+        // The window still takes keys, and what it holds is the restored text: typing at its end
+        // saves that text with the key after it.
+        ASSERT_TRUE (window->click (250, 150));
+        ASSERT_TRUE (window->key ("ctrl+End"));
+        ASSERT_TRUE (window->type ("!"));
+
+        // A long note takes the box a while to lay out again after the key; the loop keeps running.
+        auto saved = savedText (*plugin);
+        for (int wait = 0; wait < 300 && saved == restored; ++wait)
+        {
+            runMessageLoop (100);
+            saved = savedText (*plugin);
+        }
+
+        EXPECT_TRUE (saved == restored + "!") << "saved " << saved.size() << " bytes ending \""
+                                              << saved.substr (saved.size() - juce::jmin<size_t> (saved.size(), 40)) << "\"";
+        std::cout << "[ figures  ] " << name << ": restored and answered a key in "
+                  << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started) << " ms" << std::endl;
+    }
 }
 
 TEST_F (LoadedPlugin, OpeningAndTypingLeaveTheProcessLocaleAlone)
