@@ -2,6 +2,7 @@
 """Turns the JSON of the benchmark runs into the results table: every figure beside its baseline or
 limit from the same run, the ratio, and the target it is held to."""
 import json
+import re
 import sys
 
 KIB, MIB = 1 << 10, 1 << 20
@@ -18,7 +19,8 @@ def load(paths):
             # With repetitions only the aggregates are kept; the median stands for the run.
             if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
                 continue
-            runs[b.get("run_name", b["name"])] = b
+            # A fixed iteration count shows in the name ("/iterations:1"); the table leaves it out.
+            runs[re.sub(r"/iterations:\d+$", "", b.get("run_name", b["name"]))] = b
     return runs
 
 
