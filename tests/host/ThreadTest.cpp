@@ -148,7 +148,7 @@ TEST_F (HostThreads, SaveRestoreAndAudioWhileTheUserWorksInTheWindow)
     // Quiet again: what is typed now is exactly what the next save holds after what the last one held.
     const auto before = StateBlob::parse (parchwillow::host::getComponentState (*plugin)).textBytes;
     type (*window, "END");
-    runMessageLoop (300);
+    runMessageLoopUntil ([&] { return StateBlob::parse (parchwillow::host::getComponentState (*plugin)).textBytes == before + "END"; });
     const auto after = parchwillow::host::getComponentState (*plugin);
     std::cout << "[ figures  ] the notes after the run: \"" << before << "\"" << std::endl;
     EXPECT_EQ (StateBlob::parse (after).textBytes, before + "END");

@@ -99,9 +99,9 @@ TEST_F (PluginWindow, OpensAt500By400AndPaintsItsLayout)
 TEST_F (PluginWindow, PickerOpensAboveTheControlRow)
 {
     ASSERT_TRUE (window->click (58, 375));   // "Text Color"
-    runMessageLoop (800);
 
-    const auto shot = window->grab();
+    juce::Image shot;
+    runMessageLoopUntil ([&] { shot = window->grab(); return near (shot.getPixelAt (250, 120), juce::Colour (0xffffffff)); });
     keep (shot, "editor-text-picker.png");
 
     const auto box = shot.getPixelAt (250, 60);
@@ -112,8 +112,8 @@ TEST_F (PluginWindow, PickerOpensAboveTheControlRow)
     EXPECT_TRUE (near (shot.getPixelAt (250, 120), juce::Colour (0xffffffff))) << shot.getPixelAt (250, 120).toDisplayString (false);
 
     ASSERT_TRUE (window->click (58, 375));
-    runMessageLoop (800);
-    const auto closed = window->grab();
+    juce::Image closed;
+    runMessageLoopUntil ([&] { closed = window->grab(); return near (closed.getPixelAt (250, 200), juce::Colour (0xff323232)); });
     EXPECT_TRUE (near (closed.getPixelAt (250, 200), juce::Colour (0xff323232))) << closed.getPixelAt (250, 200).toDisplayString (false);
 }
 
@@ -122,7 +122,7 @@ TEST_F (PluginWindow, TypedTextIsSavedWhileOpenAndRestoresReachTheOpenWindow)
     ASSERT_TRUE (window->click (250, 150));
     ASSERT_TRUE (window->type ("Typed in the window"));
     ASSERT_TRUE (window->key ("Return"));
-    runMessageLoop (300);
+    runMessageLoopUntil ([&] { return savedText (*plugin) == "Typed in the window\n"; });
     EXPECT_EQ (savedText (*plugin), "Typed in the window\n");
 
     // A restore from the host's own thread while the window is open.
@@ -137,7 +137,7 @@ TEST_F (PluginWindow, TypedTextIsSavedWhileOpenAndRestoresReachTheOpenWindow)
     ASSERT_TRUE (window->click (250, 150));
     ASSERT_TRUE (window->key ("ctrl+End"));
     ASSERT_TRUE (window->type ("!"));
-    runMessageLoop (300);
+    runMessageLoopUntil ([&] { return savedText (*plugin) == "Restored notes!"; });
     EXPECT_EQ (savedText (*plugin), "Restored notes!");
 
     window.reset();   // the host closes the window
@@ -148,7 +148,7 @@ TEST_F (PluginWindow, ClosingAfterARestoreKeepsTheRestoredText)
 {
     ASSERT_TRUE (window->click (250, 150));
     ASSERT_TRUE (window->type ("old"));
-    runMessageLoop (300);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return savedText (*plugin) == "old"; }));
 
     parchwillow::host::setComponentState (*plugin, StateBlob::blob ("restored", StateBlob::tree ({})));
     window.reset();
@@ -226,7 +226,7 @@ TEST_F (LoadedPlugin, OpeningAndTypingLeaveTheProcessLocaleAlone)
         ASSERT_TRUE (window.click (250, 150));
         ASSERT_TRUE (window.key ("ctrl+End"));
         ASSERT_TRUE (window.type ("typed"));
-        runMessageLoop (300);
+        runMessageLoopUntil ([&] { return savedText (*plugin).size() == note.getNumBytesAsUTF8() + 5; });
         window.grab();
     }
     EXPECT_EQ (LocaleWatch::setlocaleCalls.load(), before);

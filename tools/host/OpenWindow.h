@@ -20,6 +20,23 @@ inline void runMessageLoop (int milliseconds)
             juce::Thread::sleep (2);
 }
 
+/** Runs the message loop until `done` holds or the time is up; returns whether it holds. A loaded
+    machine can take a while to answer an input, so checks wait for their result rather than a fixed time. */
+inline bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMilliseconds = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        runMessageLoop (50);
+    }
+
+    return true;
+}
+
 /** Runs a command (xdotool) while the message loop keeps running, so the window can answer it. */
 inline int runWhileLooping (const juce::StringArray& command)
 {
