@@ -7,16 +7,36 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
+    /** Notes that read like prose to the text layout: words drawn from a vocabulary of 20,000 with
+        Zipf's law (as word frequencies in natural text fall), in lines of about twelve words. How
+        often words repeat matters, because the text box measures each distinct word once. */
     juce::String noteOfSize (int bytes)
     {
-        static const juce::String line ("the quick brown fox jumps over the lazy dog, and a line of lyrics follows\n");
-        juce::String text;
-        text.preallocateBytes ((size_t) bytes + line.length());
-        while (text.length() < bytes)
-            text << line;
-        return text.substring (0, bytes);
+        juce::Random random (42);
+        std::vector<juce::String> vocabulary;
+        std::vector<double> cumulative;
+        double total = 0;
+        for (int rank = 1; rank <= 20000; ++rank)
+        {
+            juce::String word;
+            for (int letters = 2 + random.nextInt (8); --letters >= 0;)
+                word << (juce::juce_wchar) ('a' + random.nextInt (26));
+            vocabulary.push_back (word);
+            cumulative.push_back (total += 1.0 / rank);
+        }
+
+        juce::MemoryOutputStream text;
+        for (int word = 0; (int) text.getDataSize() < bytes; ++word)
+        {
+            const auto pick = std::lower_bound (cumulative.begin(), cumulative.end(), random.nextDouble() * total);
+            text << vocabulary[(size_t) (pick - cumulative.begin())] << (word % 12 == 11 ? "\n" : " ");
+        }
+        return text.toString().substring (0, bytes);
     }
 
     template <typename Type>

@@ -6,8 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <fstream>
-#include <unistd.h>
+#include <malloc.h>
 
 namespace
 {
@@ -23,13 +22,12 @@ namespace
         return plugin;
     }
 
-    /** The process's resident memory in bytes. */
-    double residentBytes()
+    /** The heap memory the process has in use, in bytes. Unlike the resident set, it does not depend
+        on whether the allocator could reuse memory that other cases freed before. */
+    double heapBytesInUse()
     {
-        std::ifstream statm ("/proc/self/statm");
-        long pages = 0, resident = 0;
-        statm >> pages >> resident;
-        return (double) resident * (double) sysconf (_SC_PAGESIZE);
+        const auto info = mallinfo2();
+        return (double) (info.uordblks + info.hblkhd);
     }
 
     /** Component state for a plug-in holding `bytes` of notes: the text then a zero, as Parchwillow saves it. */
@@ -45,9 +43,8 @@ namespace
 }
 
 //==============================================================================
-/** Resident memory added by each of 50 instances (after a first one has loaded the module), and by
-    each of 10 instances holding a 1 MiB note. Memory is not time: the figure is a counter. These run
-    first, before other cases leave freed memory behind for new instances to reuse. */
+/** Heap memory added by each of 50 instances (after a first one has loaded the module), and by each
+    of 10 instances holding a 1 MiB note. Memory is not time: the figure is a counter, measured once. */
 static void MemoryPerInstance (benchmark::State& state, const juce::File* bundle, size_t noteBytes)
 {
     auto first = load (*bundle, state);
@@ -57,7 +54,7 @@ static void MemoryPerInstance (benchmark::State& state, const juce::File* bundle
 
     for (auto _ : state)
     {
-        const auto before = residentBytes();
+        const auto before = heapBytesInUse();
         std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
         for (int i = 0; i < count; ++i)
         {
@@ -65,14 +62,14 @@ static void MemoryPerInstance (benchmark::State& state, const juce::File* bundle
             if (noteBytes > 0 && instances.back() != nullptr)
                 parchwillow::host::setComponentState (*instances.back(), note);
         }
-        added = (residentBytes() - before) / count;
+        added = (heapBytesInUse() - before) / count;
     }
 
     state.counters["bytes_per_instance"] = added;
 }
-BENCHMARK_CAPTURE (MemoryPerInstance, parchwillow, &parchwillowBundle, 0)->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (MemoryPerInstance, baseline, &baselineBundle, 0)->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (MemoryPerInstance, parchwillow_1MiB_note, &parchwillowBundle, 1 << 20)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (MemoryPerInstance, parchwillow, &parchwillowBundle, 0)->Iterations (1)->Repetitions (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (MemoryPerInstance, baseline, &baselineBundle, 0)->Iterations (1)->Repetitions (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (MemoryPerInstance, parchwillow_1MiB_note, &parchwillowBundle, 1 << 20)->Iterations (1)->Repetitions (1)->Unit (benchmark::kMillisecond);
 
 //==============================================================================
 static void Instantiate (benchmark::State& state, const juce::File* bundle)

@@ -89,10 +89,10 @@ def main():
 
     ours = runs["MemoryPerInstance/parchwillow"]["bytes_per_instance"]
     ref = runs["MemoryPerInstance/baseline"]["bytes_per_instance"]
-    rows.append(("Resident memory per instance (50 loaded)", show_bytes(ours), f"baseline: {show_bytes(ref)}",
+    rows.append(("Heap memory per instance (50 loaded)", show_bytes(ours), f"baseline: {show_bytes(ref)}",
                  f"{ours / ref:.2f}" if ref > 0 else "", "", ""))
     note = runs["MemoryPerInstance/parchwillow_1MiB_note"]["bytes_per_instance"]
-    rows.append(("Resident memory per instance holding a 1 MiB note (10 loaded)", show_bytes(note),
+    rows.append(("Heap memory per instance holding a 1 MiB note (10 loaded)", show_bytes(note),
                  "the note: 1.00 MiB", f"{note / MIB:.2f}", "", ""))
 
     print("| Measure | Parchwillow | Beside it | Ratio | Target | Met |")
