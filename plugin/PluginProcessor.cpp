@@ -2,6 +2,8 @@
 #include "PluginEditor.h"
 #include "StateReader.h"
 
+#include <cstring>
+
 namespace
 {
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
@@ -90,8 +92,11 @@ void ParchwillowAudioProcessor::getStateInformation (juce::MemoryBlock& destData
     // lock; the tree itself is otherwise only brought up to date on a timer on the message thread.
     const auto tree = parameters.copyState();
 
+    // The text and its terminating zero, as writeString writes them, with the length found by
+    // strlen: it is the whole note, and strlen is much quicker than counting it character by character.
+    const auto* utf8 = text.toRawUTF8();
     juce::MemoryOutputStream stream (destData, true);
-    stream.writeString (text);
+    stream.write (utf8, std::strlen (utf8) + 1);
     tree.writeToStream (stream);
 }
 

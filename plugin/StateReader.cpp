@@ -1,5 +1,8 @@
 #include "StateReader.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace StateReader
 {
     //==============================================================================
@@ -39,23 +42,56 @@ namespace StateReader
         }
     }
 
+    namespace
+    {
+        /** Where the first byte that starts no valid sequence lies, at or after `from`. */
+        size_t findInvalidByte (const unsigned char* s, size_t numBytes, size_t from)
+        {
+            constexpr std::uint64_t highBits = 0x8080808080808080ull;
+
+            for (auto i = from; i < numBytes;)
+            {
+                // Plain ASCII goes eight bytes at a time: notes are mostly that.
+                if (std::uint64_t word; numBytes - i >= sizeof (word)
+                                          && (std::memcpy (&word, s + i, sizeof (word)), (word & highBits) == 0))
+                {
+                    i += sizeof (word);
+                    continue;
+                }
+
+                const auto length = validSequenceLength (s + i, numBytes - i);
+
+                if (length == 0)
+                    return i;
+
+                i += length;
+            }
+
+            return numBytes;
+        }
+    }
+
     juce::String textFromUtf8 (const char* bytes, size_t numBytes)
     {
         const auto* s = reinterpret_cast<const unsigned char*> (bytes);
+        auto invalid = findInvalidByte (s, numBytes, 0);
+
+        if (invalid == numBytes)
+            return juce::String::fromUTF8 (bytes, static_cast<int> (numBytes));
+
+        // The valid runs are copied whole, with one U+FFFD for each byte between them.
         juce::MemoryOutputStream clean (numBytes + 16);
 
-        for (size_t i = 0; i < numBytes;)
+        for (size_t start = 0;;)
         {
-            if (const auto length = validSequenceLength (s + i, numBytes - i))
-            {
-                clean.write (s + i, length);
-                i += length;
-            }
-            else
-            {
-                clean.write (replacementCharacter, 3);
-                ++i;
-            }
+            clean.write (s + start, invalid - start);
+
+            if (invalid == numBytes)
+                break;
+
+            clean.write (replacementCharacter, 3);
+            start = invalid + 1;
+            invalid = findInvalidByte (s, numBytes, start);
         }
 
         return juce::String::fromUTF8 (static_cast<const char*> (clean.getData()),

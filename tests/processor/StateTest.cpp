@@ -210,6 +210,11 @@ TEST (SavedState, InvalidUtf8IsRepairedAndTheNextSaveReadsBack)
         { "above U+10FFFF",          "a\xf4\x90\x80\x80",    "a" + replacement + replacement + replacement + replacement },
         { "F5 and FF",               "\xf5\xff" "z",         replacement + replacement + "z" },
         { "valid text kept",         "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9" },
+        // Plain ASCII is read eight bytes at a time: faults at and across those steps.
+        { "invalid after 7 ASCII",   "1234567\x80" "89abcdefgh",           "1234567" + replacement + "89abcdefgh" },
+        { "invalid after 8 ASCII",   "12345678\xff" "abcdefgh12345678",    "12345678" + replacement + "abcdefgh12345678" },
+        { "sequence across a step",  "1234567\xe2\x82\xac" "abcdefgh",     "1234567\xe2\x82\xac" "abcdefgh" },
+        { "faults far apart",        "abcdefghij\x80klmnopqrstuvwxyz\xc3", "abcdefghij" + replacement + "klmnopqrstuvwxyz" + replacement },
     };
 
     for (const auto& c : cases)
