@@ -114,8 +114,14 @@ namespace StateReader
             {
                 const auto type = readText();
 
+                // A node that cannot be read, or lies too deep, ends the whole tree there: the bytes
+                // after it can no longer be told apart from its own, and reading them as more
+                // siblings would make up nodes that a second save and restore would not reproduce.
                 if (type.isEmpty() || depth > maxTreeDepth)
+                {
+                    stopped = true;
                     return {};
+                }
 
                 juce::ValueTree tree { juce::Identifier (type) };
                 const auto numProperties = readCount();
@@ -140,7 +146,7 @@ namespace StateReader
 
                 const auto numChildren = readCount();
 
-                for (int i = 0; i < numChildren; ++i)
+                for (int i = 0; i < numChildren && ! stopped; ++i)
                 {
                     auto child = readTree (depth + 1);
 
@@ -220,12 +226,20 @@ namespace StateReader
                     {
                         juce::Array<juce::var> elements;
 
-                        if (depth <= maxTreeDepth)
-                            for (int i = readCount(); --i >= 0 && ! input.isExhausted();)
-                                if (auto element = readVar (depth + 1); ! isNaN (element))
-                                    elements.add (std::move (element));
-                                else
-                                    elements.add ({});
+                        // An array nested too deep reads as empty, and its bytes are passed over.
+                        if (depth > maxTreeDepth)
+                        {
+                            input.skipNextBytes (numBytes - 1);
+                            return elements;
+                        }
+
+                        for (int i = readCount(); --i >= 0 && ! input.isExhausted();)
+                        {
+                            if (auto element = readVar (depth + 1); ! isNaN (element))
+                                elements.add (std::move (element));
+                            else
+                                elements.add ({});
+                        }
 
                         return elements;
                     }
@@ -237,6 +251,7 @@ namespace StateReader
             }
 
             juce::MemoryInputStream input;
+            bool stopped = false;
         };
     }
 

@@ -270,3 +270,38 @@ TEST (SavedState, DeepNestingEndsTheTree)
     EXPECT_EQ (processor.getNotesText(), "x");
     EXPECT_TRUE (StateBlob::parse (save (processor)).tree.isValid());
 }
+
+TEST (SavedState, TooDeepNestingEndsTheTreeSoThatASecondRoundTripChangesNothing)
+{
+    // The bytes after a node or an array nested too deep must not be read as more nodes: a second
+    // restore of the saved state would not make them up again.
+    juce::var deepArray;
+    for (int i = 0; i < 400; ++i)
+        deepArray = juce::Array<juce::var> { deepArray };
+
+    juce::ValueTree deepTree ("P");
+    for (int i = 0; i < 400; ++i)
+    {
+        juce::ValueTree parent ("P");
+        parent.appendChild (deepTree, nullptr);
+        deepTree = parent;
+    }
+
+    auto withDeepArray = StateBlob::tree ({ { "font_size", 30.0 } });
+    withDeepArray.getChild (0).setProperty ("nested", deepArray, nullptr);
+    withDeepArray.getChild (0).setProperty ("after", 5, nullptr);
+
+    auto withDeepChild = StateBlob::tree ({ { "font_size", 30.0 } });
+    withDeepChild.appendChild (deepTree, nullptr);
+    withDeepChild.appendChild (StateBlob::tree ({ { "text_r", 0.5 } }).getChild (0).createCopy(), nullptr);
+
+    for (const auto& tree : { withDeepArray, withDeepChild })
+    {
+        ParchwillowAudioProcessor first, second;
+        restore (first, StateBlob::blob ("deep", tree));
+        const auto firstSave = save (first);
+        restore (second, firstSave);
+        EXPECT_EQ (save (second), firstSave);
+        EXPECT_EQ (second.findParameter ("font_size")->get(), 30.0f);
+    }
+}
