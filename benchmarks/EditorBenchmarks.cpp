@@ -5,7 +5,7 @@
 #include "baseline/BaselineProcessor.h"
 #include "../tests/support/MessagePump.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchmarkMain.h"
 
 #include <algorithm>
 #include <vector>
@@ -86,11 +86,9 @@ namespace
 }
 
 //==============================================================================
-static void OpenEditor (benchmark::State& state)
+/** Opens the processor's editor, lays it out and paints it, then closes it outside the timing. */
+static void timeOpening (benchmark::State& state, juce::AudioProcessor& processor)
 {
-    ParchwillowAudioProcessor processor;
-    processor.setNotesFromEditor (noteOfSize ((int) state.range (0)), 0);
-
     for (auto _ : state)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
@@ -101,21 +99,19 @@ static void OpenEditor (benchmark::State& state)
         state.ResumeTiming();
     }
 }
+
+static void OpenEditor (benchmark::State& state)
+{
+    ParchwillowAudioProcessor processor;
+    processor.setNotesFromEditor (noteOfSize ((int) state.range (0)), 0);
+    timeOpening (state, processor);
+}
 BENCHMARK (OpenEditor)->Arg (0)->Arg (10 << 10)->Arg (100 << 10)->Arg (1 << 20)->Unit (benchmark::kMillisecond);
 
 static void OpenBaselineEditor (benchmark::State& state)
 {
     BaselineAudioProcessor processor;
-
-    for (auto _ : state)
-    {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-        paintAll (*editor);
-        state.PauseTiming();
-        editor.reset();
-        pumpMessages();
-        state.ResumeTiming();
-    }
+    timeOpening (state, processor);
 }
 BENCHMARK (OpenBaselineEditor)->Unit (benchmark::kMillisecond);
 
@@ -160,11 +156,5 @@ BENCHMARK (SliderDragStep)->Arg (100 << 10)->Unit (benchmark::kMillisecond);
 //==============================================================================
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks (argc, argv);
 }

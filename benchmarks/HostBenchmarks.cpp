@@ -3,7 +3,7 @@
 
 #include "PluginHost.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchmarkMain.h"
 
 #include <cstring>
 #include <malloc.h>
@@ -176,11 +176,5 @@ BENCHMARK (Memcpy)->Arg (1 << 10)->Arg (1 << 20)->Arg (16 << 20)->Unit (benchmar
 //==============================================================================
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks (argc, argv);
 }

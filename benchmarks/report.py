@@ -20,7 +20,7 @@ def load(paths):
             if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
                 continue
             # A fixed iteration count shows in the name ("/iterations:1"); the table leaves it out.
-            runs[re.sub(r"/iterations:\d+$", "", b.get("run_name", b["name"]))] = b
+            runs[re.sub(r"(/iterations:\d+|/repeats:\d+)+$", "", b.get("run_name", b["name"]))] = b
     return runs
 
 
