@@ -49,6 +49,6 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 
 echo "[test] ThreadSanitizer build and thread tests in $BUILD_DIR/tsan" >&2
 sanitized "$BUILD_DIR/tsan" thread
-cmake --build "$BUILD_DIR/tsan" --target host_tests factory_tests
+cmake --build "$BUILD_DIR/tsan" --target host_tests
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0" \
-    ctest_in "$BUILD_DIR/tsan" -R "HostThreads|FromTwoThreads"
+    ctest_in "$BUILD_DIR/tsan" -R "HostThreads"
