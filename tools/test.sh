@@ -28,12 +28,14 @@ ctest_in "$BUILD_DIR"
 
 [ "${PARCHWILLOW_SKIP_SANITIZERS:-0}" = 1 ] && exit 0
 
-# The sanitizer trees: RelWithDebInfo (no link-time optimisation, readable reports). The validator
-# and the benchmarks are left out: the validator is not built with the sanitizer runtime that an
-# instrumented bundle needs, and timings of instrumented code mean nothing.
+# The sanitizer trees: -O1 with line tables only (no link-time optimisation; reports still name
+# files and lines, and the trees build in much less time than at -O2 with full debug information).
+# The validator and the benchmarks are left out: the validator is not built with the sanitizer
+# runtime that an instrumented bundle needs, and timings of instrumented code mean nothing.
 sanitized() {
     local dir="$1" sanitizers="$2"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARCHWILLOW_SANITIZE="$sanitizers" \
+          -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
           -DPARCHWILLOW_JUCE_DIR="$CACHE/juce-8.0.6" -DPARCHWILLOW_BUILD_BENCHMARKS=OFF \
           -DPARCHWILLOW_VST3_VALIDATOR= -DPARCHWILLOW_STATE_FUZZER= >/dev/null
 }

@@ -157,14 +157,13 @@ TEST_F (PluginWindow, ClosingAfterARestoreKeepsTheRestoredText)
 
 TEST_F (PluginWindow, HostileRestoresWhileOpenLeaveItShowingTheRestoredText)
 {
-    // Random bytes, except CR (the box shows CR LF as LF) and the bidi paragraph separators U+001C to
-    // U+001E, U+0085 (C2 85) and U+2029 (E2 80 A9): JUCE 8.0.6's text shaper reads past the end of
-    // its bidi levels when one of those stands inside a word (an open JUCE fault, found here by
-    // AddressSanitizer), so those bytes are left out until that is fixed.
+    // Random bytes, except CR (the box shows CR LF as LF). They include the bidi paragraph separators
+    // U+001C to U+001E, U+0085 (C2 85) and U+2029 (E2 80 A9) inside words, past which JUCE's text
+    // shaper once read its bidi levels.
     juce::Random random (20261213);
     juce::MemoryBlock garbage (4096, true);
     for (size_t i = 0; i < garbage.getSize(); ++i)
-        if (const auto byte = random.nextInt (256); byte != '\r' && (byte < 0x1c || byte > 0x1e) && byte != 0x85 && byte != 0xa9)
+        if (const auto byte = random.nextInt (256); byte != '\r')
             garbage[i] = (char) byte;
 
     const auto hugeCount = [] {
@@ -177,11 +176,19 @@ TEST_F (PluginWindow, HostileRestoresWhileOpenLeaveItShowingTheRestoredText)
         return out.getMemoryBlock();
     }();
 
+    // One word longer than the 65,535 characters that the box once counted per word in 16 bits, so
+    // that its end and the box's idea of its end parted.
+    std::string longWord;
+    for (int i = 0; i < 100000; ++i)
+        longWord += (char) ('a' + i % 26);
+
     const std::pair<const char*, juce::MemoryBlock> cases[] {
         { "garbage",        garbage },
         { "huge counts",    hugeCount },
         { "invalid UTF-8",  StateBlob::blob ("bad \xff\xc0\xaf \xed\xa0\x80 text", StateBlob::tree ({})) },
-        { "1 MiB note",     StateBlob::blob (wordsOfSize (1 << 20), StateBlob::tree ({})) },
+        { "separators",     StateBlob::blob ("one\xe2\x80\xa9" "two\x1c" "three\xc2\x85" "four\x1d\x1e" "five", StateBlob::tree ({})) },
+        { "long word",      StateBlob::blob (longWord, StateBlob::tree ({})) },
+        { "16 MiB note",    StateBlob::blob (wordsOfSize (16 << 20), StateBlob::tree ({})) },
     };
 
     for (const auto& [name, state] : cases)
