@@ -5,7 +5,8 @@
 #      window tests, Steinberg's validator, a minute of fuzzing, a short run of the benchmarks;
 #   3. the whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer (LeakSanitizer
 #      on), in $BUILD_DIR/asan;
-#   4. the thread tests built with ThreadSanitizer, in $BUILD_DIR/tsan.
+#   4. the thread tests (the host's threads at work, and instances from two threads at once) built
+#      with ThreadSanitizer, in $BUILD_DIR/tsan.
 # A sanitizer report ends its test with a failure. Set PARCHWILLOW_SKIP_SANITIZERS=1 to stop after 2.
 # The window tests run under a virtual X display when there is no display already.
 set -euo pipefail
@@ -51,6 +52,6 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 
 echo "[test] ThreadSanitizer build and thread tests in $BUILD_DIR/tsan" >&2
 sanitized "$BUILD_DIR/tsan" thread
-cmake --build "$BUILD_DIR/tsan" --target host_tests
+cmake --build "$BUILD_DIR/tsan" --target host_tests factory_tests
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0" \
-    ctest_in "$BUILD_DIR/tsan" -R "HostThreads"
+    ctest_in "$BUILD_DIR/tsan" -R "HostThreads|FromTwoThreads"

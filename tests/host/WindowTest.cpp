@@ -182,13 +182,21 @@ TEST_F (PluginWindow, HostileRestoresWhileOpenLeaveItShowingTheRestoredText)
     for (int i = 0; i < 100000; ++i)
         longWord += (char) ('a' + i % 26);
 
+    // A 16 MiB note in the plain build. The instrumented builds take the same paths with 1 MiB: under
+    // AddressSanitizer JUCE's text box spends minutes on one key in a 16 MiB note.
+   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    constexpr size_t longNoteBytes = 1 << 20;
+   #else
+    constexpr size_t longNoteBytes = 16 << 20;
+   #endif
+
     const std::pair<const char*, juce::MemoryBlock> cases[] {
         { "garbage",        garbage },
         { "huge counts",    hugeCount },
         { "invalid UTF-8",  StateBlob::blob ("bad \xff\xc0\xaf \xed\xa0\x80 text", StateBlob::tree ({})) },
         { "separators",     StateBlob::blob ("one\xe2\x80\xa9" "two\x1c" "three\xc2\x85" "four\x1d\x1e" "five", StateBlob::tree ({})) },
         { "long word",      StateBlob::blob (longWord, StateBlob::tree ({})) },
-        { "16 MiB note",    StateBlob::blob (wordsOfSize (16 << 20), StateBlob::tree ({})) },
+        { "long note",      StateBlob::blob (wordsOfSize (longNoteBytes), StateBlob::tree ({})) },
     };
 
     for (const auto& [name, state] : cases)
@@ -198,6 +206,7 @@ TEST_F (PluginWindow, HostileRestoresWhileOpenLeaveItShowingTheRestoredText)
         std::thread host ([&, &state = state] { parchwillow::host::setComponentState (*plugin, state); });
         host.join();
         runMessageLoop (300);
+        const auto shown = juce::Time::getMillisecondCounterHiRes();
         const auto restored = savedText (*plugin);
 
         // The window still takes keys, and what it holds is the restored text: typing at its end
@@ -216,8 +225,9 @@ TEST_F (PluginWindow, HostileRestoresWhileOpenLeaveItShowingTheRestoredText)
 
         EXPECT_TRUE (saved == restored + "!") << "saved " << saved.size() << " bytes ending \""
                                               << saved.substr (saved.size() - juce::jmin<size_t> (saved.size(), 40)) << "\"";
-        std::cout << "[ figures  ] " << name << ": restored and answered a key in "
-                  << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - started) << " ms" << std::endl;
+        std::cout << "[ figures  ] " << name << ": restored and shown in " << juce::roundToInt (shown - started)
+                  << " ms, then a click, ctrl+End and a key saved in "
+                  << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - shown) << " ms" << std::endl;
     }
 }
 
