@@ -131,7 +131,7 @@ static void Keystroke (benchmark::State& state, bool atEnd)
         paintAll (open.notes);
     }
 }
-BENCHMARK_CAPTURE (Keystroke, end, true)->Arg (100 << 10)->Arg (1 << 20)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (Keystroke, end, true)->Arg (100 << 10)->Arg (1 << 20)->Arg (16 << 20)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (Keystroke, middle, false)->Arg (100 << 10)->Arg (1 << 20)->Unit (benchmark::kMillisecond);
 
 /** One step of a drag of the font slider between 20 and 36, with the pass of the message loop and

@@ -274,6 +274,143 @@ TEST_F (Editor, ReappliedFontTakesTheCurrentTextColour)
 }
 
 //==============================================================================
+namespace
+{
+    /** Where a text box puts its text, read from its top: its size, the caret's place at characters
+        all through the text, and the character under points all down it. */
+    std::vector<int> layoutOf (juce::TextEditor& box)
+    {
+        dynamic_cast<juce::Viewport&> (*box.getChildComponent (0)).setViewPosition (0, 0);
+
+        std::vector<int> layout { box.getTextWidth(), box.getTextHeight() };
+        for (int index = 0; index <= box.getTotalNumChars(); index += 1 + box.getTotalNumChars() / 500)
+        {
+            const auto caret = box.getCaretRectangleForCharIndex (index);
+            layout.insert (layout.end(), { caret.getX(), caret.getY(), caret.getHeight() });
+        }
+
+        for (int y = 0; y < box.getTextHeight(); y += 1 + box.getTextHeight() / 300)
+            for (const int x : { 0, 90, 290 })
+                layout.push_back (box.getTextIndexAt (x, y));
+
+        return layout;
+    }
+
+    /** What the box shows scrolled to a height, without its caret. */
+    juce::Image shownAt (juce::TextEditor& box, int y)
+    {
+        box.setCaretVisible (false);
+        dynamic_cast<juce::Viewport&> (*box.getChildComponent (0)).setViewPosition (0, y);
+        return box.createComponentSnapshot (box.getLocalBounds());
+    }
+
+    bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+
+    /** About 20 KB of lines of words, with blank lines, a run of spaces and words too long for a line. */
+    juce::String longNote()
+    {
+        juce::Random random (1213);
+        juce::String note;
+        for (int line = 0; line < 400; ++line)
+        {
+            for (int word = random.nextInt (14); --word >= 0;)
+            {
+                for (int letters = 1 + random.nextInt (9); --letters >= 0;)
+                    note << (juce::juce_wchar) ('a' + random.nextInt (26));
+                note << " ";
+            }
+            note << (line % 59 == 5 ? juce::String::repeatedString ("long", 180)
+                                    : line % 83 == 7 ? juce::String::repeatedString (" ", 300) : "") << "\n";
+        }
+        return note;
+    }
+}
+
+TEST_F (Editor, EditedNotesAreLaidOutAsWhenOpenedOnTheirText)
+{
+    // The box keeps where its layout stands along a long text, so that paints, clicks and the caret
+    // need not lay it out from the start each time. After any edit it must place and draw the text
+    // exactly as a box opened afresh on the same text does.
+    close();
+    restore (processor, StateBlob::blob (longNote().toStdString(), StateBlob::tree ({})));
+    open();
+    pumpMessages();
+
+    // Edits stay off runs too long to be words: the box holds those as pieces, and a piece edited
+    // into such a run starts where the box opened afresh would not start one.
+    const auto after = [this] (int from, std::function<bool (const juce::String&, int)> isAt)
+    {
+        const auto text = notes->getText();
+        while (from < text.length() && ! isAt (text, from))
+            ++from;
+        return from;
+    };
+    const auto wordStart = [&] (int from)
+    {
+        return after (from, [] (auto& text, int i)
+        {
+            return text[i - 1] == ' ' && juce::CharacterFunctions::isLetter (text[i])
+                && text.substring (i, i + 20).containsAnyOf (" \n");
+        });
+    };
+    const auto inWord    = [&] (int from) { return wordStart (from) + 1; };
+    const auto lineStart = [&] (int from) { return after (from, [] (auto& text, int i) { return text[i - 1] == '\n'; }); };
+    const auto middle = [this] { return notes->getTotalNumChars() / 2; };
+    const auto look = [this] { shownAt (*notes, notes->getTextHeight() / 2); };
+    const auto deleteLines = [&] { notes->setHighlightedRegion ({ lineStart (middle() / 2), lineStart (middle() / 2 + 1500) }); notes->deleteBackwards (false); };
+
+    const std::pair<const char*, std::function<void()>> edits[] {
+        { "typed at the end",     [&] { notes->moveCaretToEnd(); notes->insertTextAtCaret ("typed at the end"); } },
+        { "typed at the start",   [&] { notes->setCaretPosition (0); notes->insertTextAtCaret ("a new first line\n"); } },
+        { "long word mid-text",   [&] { notes->setCaretPosition (wordStart (middle())); notes->insertTextAtCaret (juce::String::repeatedString ("w", 600) + " "); } },
+        { "break in a word",      [&] { notes->setCaretPosition (inWord (middle() / 3)); notes->insertTextAtCaret ("\n"); } },
+        { "lines deleted",        deleteLines },
+        { "deletion undone",      [&] { deleteLines(); look(); notes->undo(); } },
+        { "undone and redone",    [&] { deleteLines(); look(); notes->undo(); look(); notes->redo(); } },
+        { "font height changed",  [&] { slider->setValue (31.5, juce::sendNotificationSync); } },
+        { "box narrowed",         [&] { notes->setSize (300, notes->getHeight()); } },
+    };
+
+    for (const auto& [name, edit] : edits)
+    {
+        SCOPED_TRACE (name);
+        look();   // so that the layout the box keeps is in use when the edit comes
+        edit();
+        pumpMessages();
+
+        const auto text = notes->getText();
+        const auto bounds = notes->getBounds();
+        const auto edited = layoutOf (*notes);
+        const auto heights = { 0, notes->getTextHeight() / 3, notes->getTextHeight() - notes->getHeight() };
+        std::vector<juce::Image> editedViews;
+        for (const auto y : heights)
+            editedViews.push_back (shownAt (*notes, y));
+
+        // The next edit goes on in the reopened box.
+        close();
+        open();
+        notes->setBounds (bounds);
+        pumpMessages();
+        ASSERT_EQ (notes->getText(), text);
+        EXPECT_TRUE (layoutOf (*notes) == edited);
+        auto view = editedViews.begin();
+        for (const auto y : heights)
+            EXPECT_TRUE (samePixels (shownAt (*notes, y), *view++)) << "scrolled to " << y;
+    }
+}
+
+//==============================================================================
 TEST_F (Editor, NotesRoundTripExactly)
 {
     // The text box keeps line breaks as LF: CR LF shows as LF, and only reaches the stored notes as

@@ -182,30 +182,25 @@ TEST_F (PluginWindow, HostileRestoresWhileOpenLeaveItShowingTheRestoredText)
     for (int i = 0; i < 100000; ++i)
         longWord += (char) ('a' + i % 26);
 
-    // A 16 MiB note in the plain build. The instrumented builds take the same paths with 1 MiB: under
-    // AddressSanitizer JUCE's text box spends minutes on one key in a 16 MiB note. The key goes at the
-    // note's start: at the end of a 16 MiB note every paint of JUCE's text box (the caret's blink
-    // included) walks the whole note from its start, and a key there can wait a minute on a busy
-    // machine.
+    // A 16 MiB note in the plain build. The instrumented builds, many times slower, take the same
+    // paths with 1 MiB.
    #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
     constexpr size_t longNoteBytes = 1 << 20;
    #else
     constexpr size_t longNoteBytes = 16 << 20;
    #endif
 
-    enum class KeyAt { end, start };
-
-    const std::tuple<const char*, juce::MemoryBlock, KeyAt> cases[] {
-        { "garbage",        garbage,                                                                      KeyAt::end },
-        { "huge counts",    hugeCount,                                                                    KeyAt::end },
-        { "invalid UTF-8",  StateBlob::blob ("bad \xff\xc0\xaf \xed\xa0\x80 text", StateBlob::tree ({})), KeyAt::end },
+    const std::pair<const char*, juce::MemoryBlock> cases[] {
+        { "garbage",        garbage },
+        { "huge counts",    hugeCount },
+        { "invalid UTF-8",  StateBlob::blob ("bad \xff\xc0\xaf \xed\xa0\x80 text", StateBlob::tree ({})) },
         { "separators",     StateBlob::blob ("one\xe2\x80\xa9" "two\x1c" "three\xc2\x85" "four\x1d\x1e" "five",
-                                             StateBlob::tree ({})),                                       KeyAt::end },
-        { "long word",      StateBlob::blob (longWord, StateBlob::tree ({})),                             KeyAt::end },
-        { "long note",      StateBlob::blob (wordsOfSize (longNoteBytes), StateBlob::tree ({})),          KeyAt::start },
+                                             StateBlob::tree ({})) },
+        { "long word",      StateBlob::blob (longWord, StateBlob::tree ({})) },
+        { "long note",      StateBlob::blob (wordsOfSize (longNoteBytes), StateBlob::tree ({})) },
     };
 
-    for (const auto& [name, state, keyAt] : cases)
+    for (const auto& [name, state] : cases)
     {
         SCOPED_TRACE (name);
         const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -215,12 +210,10 @@ TEST_F (PluginWindow, HostileRestoresWhileOpenLeaveItShowingTheRestoredText)
         const auto shown = juce::Time::getMillisecondCounterHiRes();
         const auto restored = savedText (*plugin);
 
-        // The window still takes keys, and what it holds is the restored text: typing at its end (or
-        // start) saves that text with the key after (or before) it.
-        const auto* const move = keyAt == KeyAt::end ? "ctrl+End" : "ctrl+Home";
-        const auto expected = keyAt == KeyAt::end ? restored + "!" : "!" + restored;
+        // The window still takes keys, and what it holds is the restored text: typing at its end
+        // saves that text with the key after it.
         ASSERT_TRUE (window->click (250, 150));
-        ASSERT_TRUE (window->key (move));
+        ASSERT_TRUE (window->key ("ctrl+End"));
         ASSERT_TRUE (window->type ("!"));
 
         // A long note takes the box a while to lay out again after the key; the loop keeps running.
@@ -231,10 +224,10 @@ TEST_F (PluginWindow, HostileRestoresWhileOpenLeaveItShowingTheRestoredText)
             saved = savedText (*plugin);
         }
 
-        EXPECT_TRUE (saved == expected) << "saved " << saved.size() << " bytes, from \"" << saved.substr (0, 40)
-                                        << "\" to \"" << saved.substr (saved.size() - juce::jmin<size_t> (saved.size(), 40)) << "\"";
+        EXPECT_TRUE (saved == restored + "!") << "saved " << saved.size() << " bytes, from \"" << saved.substr (0, 40)
+                                              << "\" to \"" << saved.substr (saved.size() - juce::jmin<size_t> (saved.size(), 40)) << "\"";
         std::cout << "[ figures  ] " << name << ": restored and shown in " << juce::roundToInt (shown - started)
-                  << " ms, then a click, " << move << " and a key saved in "
+                  << " ms, then a click, ctrl+End and a key saved in "
                   << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - shown) << " ms" << std::endl;
     }
 }
