@@ -84,6 +84,8 @@ def main():
                   0.016, "one frame at 60 Hz")
         rows.append((f"Keystroke at the {where} of a 1 MiB note, with its paint",
                      show_time(t(f"Keystroke/{where}/{MIB}")), "one frame at 60 Hz: 16 ms", "", "", ""))
+    rows.append(("Keystroke at the end of a 16 MiB note, with its paint",
+                 show_time(t(f"Keystroke/end/{16 * MIB}")), "one frame at 60 Hz: 16 ms", "", "", ""))
     limit_row("Font slider drag 20 to 36, per step, 100 KiB note", t(f"SliderDragStep/{100 * KIB}"),
               1 / 60, "one frame at 60 Hz")
 
