@@ -63,6 +63,10 @@ struct OpenWindow
         editor->addToDesktop (0);
         editor->setVisible (true);
         runMessageLoop (1500);
+
+        // On a busy machine the plug-in's own X windows inside this one can be mapped later still;
+        // input sent before then goes to whatever window is under the pointer instead.
+        runMessageLoopUntil ([this] { return isViewable(); });
     }
 
     ~OpenWindow()
@@ -88,6 +92,39 @@ struct OpenWindow
     bool key (const juce::String& keys) const
     {
         return runWhileLooping ({ "xdotool", "key", keys }) == 0;
+    }
+
+    /** Whether the X server shows the window and every window inside it. */
+    bool isViewable() const
+    {
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return false;
+
+        const std::function<bool (::Window)> viewable = [&] (::Window window)
+        {
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+                return false;
+
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+                return false;
+
+            bool all = true;
+            for (unsigned int i = 0; i < count && all; ++i)
+                all = viewable (children[i]);
+
+            if (children != nullptr)
+                XFree (children);
+
+            return all;
+        };
+
+        const auto result = viewable ((::Window) (juce::pointer_sized_uint) editor->getWindowHandle());
+        XCloseDisplay (display);
+        return result;
     }
 
     /** What the X server shows of the window, read back from the screen. */
