@@ -19,8 +19,10 @@ ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAud
     // its whole text again whenever one of those changes.
     notesEditor.setMultiLine (true, true);
     notesEditor.setReturnKeyStartsNewLine (true);
-    // Every edit goes straight to the processor, so a host that saves while the window is open
-    // stores what the user sees.
+    // Every edit goes to the processor inside the key press that made it, so a host that saves while
+    // the window is open stores what the user sees. The text box's own (later) change message stays
+    // as a backstop for changes made some other way, such as by a screen reader.
+    notesEditor.onEdit = [this] { storeNotes(); };
     notesEditor.onTextChange = [this] { storeNotes(); };
     addAndMakeVisible (notesEditor);
 
@@ -165,7 +167,26 @@ void ParchwillowAudioProcessorEditor::storeNotes()
     auto text = notesEditor.getText();
 
     if (text != notesInStep && audioProcessor.setNotesFromEditor (text, notesRestoreCount))
+    {
         notesInStep = std::move (text);
+        tellHostOfEdit();
+    }
+}
+
+void ParchwillowAudioProcessorEditor::tellHostOfEdit()
+{
+    // The notes are not a parameter, so the host would not know that its project has changed: it
+    // is told (VST3's setDirty), once per pass of the message loop however many keys that pass held.
+    if (std::exchange (hostToldOfEditThisPass, true))
+        return;
+
+    audioProcessor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+
+    juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<ParchwillowAudioProcessorEditor> (this)]
+    {
+        if (editor != nullptr)
+            editor->hostToldOfEditThisPass = false;
+    });
 }
 
 void ParchwillowAudioProcessorEditor::showRestoredNotes()

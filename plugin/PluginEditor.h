@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NotesTextEditor.h"
 #include "PluginProcessor.h"
 
 //==============================================================================
@@ -32,10 +33,11 @@ private:
     void applyParameterColours();
     void showRestoredNotes();
     void storeNotes();
+    void tellHostOfEdit();
 
     ParchwillowAudioProcessor& audioProcessor;
 
-    juce::TextEditor notesEditor;
+    NotesTextEditor notesEditor;
     juce::Slider fontSizeSlider;
     juce::TextButton textColourButton;
     juce::TextButton bgColourButton;
@@ -47,6 +49,9 @@ private:
     // the text the box and the processor last agreed on.
     juce::uint32 notesRestoreCount = 0;
     juce::String notesInStep;
+
+    // Set when the host has been told of an edit, until the message loop's next pass.
+    bool hostToldOfEditThisPass = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParchwillowAudioProcessorEditor)
 };

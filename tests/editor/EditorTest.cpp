@@ -15,8 +15,14 @@ namespace
     struct HostNotifications final : juce::AudioProcessorListener
     {
         void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changed.push_back (index); }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.nonParameterStateChanged)
+                ++stateChanged;
+        }
+
         std::vector<int> changed;
+        int stateChanged = 0;   // the host told that the project changed (VST3's setDirty)
     };
 
     template <typename Type>
@@ -453,6 +459,57 @@ TEST_F (Editor, TypedTextReachesTheProcessorWhileOpen)
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
     EXPECT_EQ (StateBlob::parse (saved).textBytes, "typed while open\n");
+}
+
+TEST_F (Editor, EveryEditIsInTheProcessorAtOnceAndTheHostToldOncePerPass)
+{
+    pumpMessages();   // the background picker's first message
+    ASSERT_EQ (notifications.stateChanged, 0);
+
+    const auto savedText = [this]
+    {
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        return StateBlob::parse (saved).textBytes;
+    };
+
+    // Each edit is saved before the message loop runs again; the host hears of the edits of one
+    // pass once.
+    notes->insertTextAtCaret ("one");
+    EXPECT_EQ (savedText(), "one");
+    notes->insertTextAtCaret (" two");
+    EXPECT_EQ (savedText(), "one two");
+    EXPECT_EQ (notifications.stateChanged, 1);
+
+    pumpMessages();
+    const juce::ModifierKeys command (juce::ModifierKeys::commandModifier);
+    const std::tuple<const char*, std::function<void()>, const char*> edits[] {
+        { "undo key",         [&] { notes->keyPressed (juce::KeyPress ('z', command, 0)); },                     "" },
+        { "redo key",         [&] { notes->keyPressed (juce::KeyPress ('y', command, 0)); },                     "one two" },
+        { "backspace",        [&] { notes->keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)); },        "one tw" },
+        { "menu: delete all", [&] { notes->selectAll(); notes->performPopupMenuAction (juce::StandardApplicationCommandIDs::del); }, "" },
+        { "menu: undo",       [&] { notes->performPopupMenuAction (juce::StandardApplicationCommandIDs::undo); }, "one tw" },
+    };
+
+    for (const auto& [what, edit, text] : edits)
+    {
+        SCOPED_TRACE (what);
+        const auto before = notifications.stateChanged;
+        edit();
+        EXPECT_EQ (savedText(), text);
+        EXPECT_EQ (notifications.stateChanged, before + 1);
+        pumpMessages();
+    }
+
+    // Keys that change nothing, a restore, and closing tell the host nothing.
+    const auto before = notifications.stateChanged;
+    notes->keyPressed (juce::KeyPress (juce::KeyPress::leftKey));
+    notes->keyPressed (juce::KeyPress ('a', command, 0));
+    restore (processor, StateBlob::blob ("restored", StateBlob::tree ({})));
+    pumpMessages();
+    close();
+    EXPECT_EQ (notifications.stateChanged, before);
+    EXPECT_EQ (processor.getNotesText(), "restored");
 }
 
 TEST_F (Editor, RestoreWhileOpenIsShownAndKept)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+
 namespace
 {
     class JuceEnvironment : public ::testing::Environment
@@ -20,6 +23,10 @@ namespace
 
 int main (int argc, char** argv)
 {
+    // Most hosts set the user's locale at start; some never call setlocale and stay in "C".
+    if (const auto* locale = std::getenv ("PARCHWILLOW_HOST_LOCALE"))
+        std::setlocale (LC_ALL, locale);
+
     parchwillow::host::installTolerantXErrorHandler();
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());

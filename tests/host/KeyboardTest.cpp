@@ -1,0 +1,207 @@
+// Typing into the plug-in's window with real X key events (xdotool), as a user in a host types: the
+// text of every keyboard layout, dead keys and Compose, whatever the host process's locale; the host
+// told of every edit and of nothing else; the slider's value box taking keys after the notes had them.
+//
+// CTest runs this file's tests twice: in a process left in the "C" locale, as hosts that never call
+// setlocale are, with LANG=C; and in a process set to a UTF-8 locale (PARCHWILLOW_HOST_LOCALE).
+
+#include "LoadedPlugin.h"
+#include "LocaleWatch.h"
+#include "OpenWindow.h"
+#include "../support/StateBlob.h"
+
+#include <clocale>
+
+namespace
+{
+    std::string savedText (juce::AudioPluginInstance& plugin)
+    {
+        return StateBlob::parse (parchwillow::host::getComponentState (plugin)).textBytes;
+    }
+
+    /** Presses keys, named as X keysyms, one after the other. */
+    bool pressKeys (const juce::String& keysyms)
+    {
+        juce::StringArray command { "xdotool", "key", "--delay", "40" };
+        command.addTokens (keysyms, " ", {});
+        return runWhileLooping (command) == 0;
+    }
+
+    /** Types text as xdotool's own keyboard, which reads its argument in a UTF-8 locale whatever
+        the locale of the host process under test. */
+    bool typeText (const char* utf8)
+    {
+        juce::StringArray command { "env", "LC_ALL=C.UTF-8", "xdotool", "type", "--delay", "40" };
+        command.add (juce::String::fromUTF8 (utf8));
+        return runWhileLooping (command) == 0;
+    }
+
+    /** Counts the times the plug-in told the host that its state changed (VST3's setDirty, which
+        JUCE's hosting reports as a change of non-parameter state). */
+    struct DirtyWatch final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.nonParameterStateChanged)
+                ++count;
+        }
+
+        int count = 0;
+    };
+
+    juce::String processLocale() { return std::setlocale (LC_ALL, nullptr); }
+}
+
+TEST_F (LoadedPlugin, KeysOfEveryLayoutTypeWhatTheLayoutShows)
+{
+    // Each key is sent as the keysym a layout of that script gives; xdotool maps it to a spare
+    // keycode for the moment of the press, as the X server would for a user of that layout.
+    struct KeyCase { const char* what; const char* keys; bool typed; const char* arrives; };
+    const KeyCase cases[] {
+        { "Latin-1 keysym",               "eacute",                false, "\xc3\xa9" },
+        { "Latin-1 keysym",               "ssharp",                false, "\xc3\x9f" },
+        { "Unicode keysym",               "U2713",                 false, "\xe2\x9c\x93" },
+        { "Unicode text (xdotool type)",  "\xd0\xb6\xd1\x83\xd0\xba \xe2\x9c\x93", true, "\xd0\xb6\xd1\x83\xd0\xba \xe2\x9c\x93" },
+        { "Cyrillic legacy keysym",       "Cyrillic_zhe",          false, "\xd0\xb6" },
+        { "Greek legacy keysym",          "Greek_alpha",           false, "\xce\xb1" },
+        { "Hebrew legacy keysym",         "hebrew_aleph",          false, "\xd7\x90" },
+        { "Arabic legacy keysym",         "Arabic_ain",            false, "\xd8\xb9" },
+        { "Thai legacy keysym",           "Thai_kokai",            false, "\xe0\xb8\x81" },
+        { "Latin-2 legacy keysym",        "lstroke",               false, "\xc5\x82" },
+        { "Euro sign keysym",             "EuroSign",              false, "\xe2\x82\xac" },
+        { "dead circumflex, e",           "dead_circumflex e",     false, "\xc3\xaa" },
+        { "dead acute, a",                "dead_acute a",          false, "\xc3\xa1" },
+        { "Compose, o, c",                "Multi_key o c",         false, "\xc2\xa9" },
+        { "plain ASCII after them",       "a",                     false, "a" },
+    };
+
+    const auto localeBefore = processLocale();
+    const auto setlocaleCallsBefore = LocaleWatch::setlocaleCalls.load();
+
+    OpenWindow window (*plugin);
+    ASSERT_NE (window.editor, nullptr);
+    ASSERT_TRUE (window.click (250, 150));
+
+    std::string before;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (c.typed ? typeText (c.keys) : pressKeys (c.keys));
+
+        const auto expected = before + c.arrives;
+        runMessageLoopUntil ([&] { return savedText (*plugin) == expected; }, 3000);
+        const auto saved = savedText (*plugin);
+        const auto arrived = saved.compare (0, before.size(), before) == 0 ? saved.substr (before.size()) : saved;
+
+        std::cout << "[ keys     ] locale " << localeBefore << ", LANG " << juce::SystemStats::getEnvironmentVariable ("LANG", "(unset)")
+                  << ": " << c.what << " (" << c.keys << "): expected \"" << c.arrives << "\", arrived \"" << arrived << "\"" << std::endl;
+        EXPECT_EQ (arrived, c.arrives);
+        before = saved;
+    }
+
+    EXPECT_EQ (processLocale(), localeBefore);
+    EXPECT_EQ (LocaleWatch::setlocaleCalls.load(), setlocaleCallsBefore);
+}
+
+TEST_F (LoadedPlugin, SequencesThatCannotComposeEndAsInGtk)
+{
+    OpenWindow window (*plugin);
+    ASSERT_NE (window.editor, nullptr);
+    ASSERT_TRUE (window.click (250, 150));
+
+    // What GTK 3's own input types for the same keys (gtk3-demo, checked by hand): dead keys that
+    // cannot compose type their own characters and then the key; a key with no character ends the
+    // sequence and is used up; Backspace takes a dead key back; a Compose sequence that cannot
+    // compose is dropped with the key that ended it. A click drops a half-typed sequence.
+    const std::pair<const char*, const char*> steps[] {
+        { "x dead_acute q",                    "x\xc2\xb4q" },
+        { "dead_acute dead_circumflex w",      "x\xc2\xb4q\xc2\xb4^w" },
+        { "dead_grave Left z",                 "x\xc2\xb4q\xc2\xb4^w`z" },
+        { "dead_tilde BackSpace y",            "x\xc2\xb4q\xc2\xb4^w`zy" },
+        { "Multi_key q h",                     "x\xc2\xb4q\xc2\xb4^w`zyh" },
+    };
+
+    for (const auto& [keys, text] : steps)
+    {
+        ASSERT_TRUE (pressKeys (keys));
+        EXPECT_TRUE (runMessageLoopUntil ([&, text = text] { return savedText (*plugin) == text; }, 5000))
+            << keys << ": \"" << savedText (*plugin) << "\"";
+    }
+
+    const auto typed = savedText (*plugin);
+    ASSERT_TRUE (pressKeys ("Multi_key"));
+    ASSERT_TRUE (window.click (250, 150));   // the click puts the caret at the end
+    ASSERT_TRUE (pressKeys ("o c"));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return savedText (*plugin) == typed + "oc"; }, 5000)) << savedText (*plugin);
+}
+
+TEST_F (LoadedPlugin, EveryEditTellsTheHostAndNothingElseDoes)
+{
+    DirtyWatch dirty;
+    plugin->addListener (&dirty);
+
+    parchwillow::host::setComponentState (*plugin, StateBlob::blob ("notes", StateBlob::tree ({})));
+    runMessageLoop (200);
+    EXPECT_EQ (dirty.count, 0) << "a restore";
+
+    {
+        OpenWindow window (*plugin);
+        ASSERT_NE (window.editor, nullptr);
+        runMessageLoop (300);   // the pickers' first change messages
+        EXPECT_EQ (dirty.count, 0) << "opening the window";
+
+        parchwillow::host::setComponentState (*plugin, StateBlob::blob ("restored", StateBlob::tree ({})));
+        runMessageLoop (300);
+        EXPECT_EQ (dirty.count, 0) << "a restore into the open window";
+
+        ASSERT_TRUE (window.click (250, 150));
+        ASSERT_TRUE (window.type ("abc"));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return savedText (*plugin) == "restoredabc"; }));
+        EXPECT_GE (dirty.count, 1) << "typing";
+        EXPECT_LE (dirty.count, 3) << "typing: once per key at most";
+        runMessageLoop (500);   // the text box starts a new undo step after a pause in typing
+
+        for (const auto& [keys, text] : { std::pair { "BackSpace", "restoredab" }, { "ctrl+z", "restoredabc" } })
+        {
+            const auto countBefore = dirty.count;
+            ASSERT_TRUE (pressKeys (keys));
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return savedText (*plugin) == text; })) << keys << ": " << savedText (*plugin);
+            EXPECT_GT (dirty.count, countBefore) << keys;
+        }
+
+        const auto countBefore = dirty.count;
+        ASSERT_TRUE (pressKeys ("Left Home ctrl+c"));   // moves and a copy change nothing
+        runMessageLoop (300);
+        EXPECT_EQ (dirty.count, countBefore) << "keys that change no text";
+    }
+
+    const auto countBeforeClosing = dirty.count;
+    runMessageLoop (300);
+    EXPECT_EQ (dirty.count, countBeforeClosing) << "closing the window";
+    EXPECT_EQ (savedText (*plugin), "restoredabc");
+
+    plugin->removeListener (&dirty);
+}
+
+TEST_F (LoadedPlugin, TheFontSizeBoxTakesTypedNumbersAfterTheNotesHadTheKeys)
+{
+    OpenWindow window (*plugin);
+    ASSERT_NE (window.editor, nullptr);
+
+    ASSERT_TRUE (window.click (250, 150));
+    ASSERT_TRUE (window.type ("notes"));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return savedText (*plugin) == "notes"; }));
+
+    // The slider's value box sits at the right end of the control row. One click must give it the
+    // caret with the number selected, so that typing replaces it.
+    auto& fontSize = *plugin->getParameters()[6];
+    ASSERT_TRUE (window.click (465, 375));
+    ASSERT_TRUE (window.type ("36"));
+    ASSERT_TRUE (pressKeys ("Return"));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return fontSize.getCurrentValueAsText() == "36.00"; }, 5000))
+        << fontSize.getCurrentValueAsText();
+    EXPECT_EQ (savedText (*plugin), "notes");
+}
