@@ -8,14 +8,15 @@
 #   4. the thread tests (the host's threads at work, and instances from two threads at once) built
 #      with ThreadSanitizer, in $BUILD_DIR/tsan.
 # A sanitizer report ends its test with a failure. Set PARCHWILLOW_SKIP_SANITIZERS=1 to stop after 2.
-# The window tests run under a virtual X display when there is no display already.
+# The window tests run under a virtual X display, with a window manager, when there is no display already.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/configure.sh
 supp="$PWD/tests/sanitizers"
 
 display=()
-[ -n "${DISPLAY:-}" ] || display=(xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24")
+[ -n "${DISPLAY:-}" ] || display=(xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24"
+                                  tools/with-window-manager.sh)
 ctest_in() { "${display[@]}" ctest --test-dir "$1" --output-on-failure --timeout 900 "${@:2}"; }
 
 echo "[test] state fuzzer build in $BUILD_DIR/fuzz" >&2

@@ -205,3 +205,39 @@ TEST_F (LoadedPlugin, TheFontSizeBoxTakesTypedNumbersAfterTheNotesHadTheKeys)
         << fontSize.getCurrentValueAsText();
     EXPECT_EQ (savedText (*plugin), "notes");
 }
+
+TEST_F (LoadedPlugin, KeysTheWindowDoesNotUseGoOnToTheHost)
+{
+    /** The host's side of the window: a key that reaches it would work the host's shortcuts. */
+    struct HostKeys final : juce::KeyListener
+    {
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+        {
+            keys.add (key);
+            return true;
+        }
+
+        bool received (const juce::KeyPress& key) const { return keys.contains (key); }
+
+        juce::Array<juce::KeyPress> keys;
+    } host;
+
+    OpenWindow window (*plugin);
+    ASSERT_NE (window.editor, nullptr);
+    window.editor->addKeyListener (&host);
+
+    ASSERT_TRUE (window.click (250, 150));
+    ASSERT_TRUE (window.type ("ab"));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return savedText (*plugin) == "ab"; }));
+
+    // Keys the notes use stay with the plug-in; Ctrl+S and a function key, which nothing in the window
+    // uses, reach the host.
+    const juce::KeyPress save ('s', juce::ModifierKeys::ctrlModifier, 0), f5 (juce::KeyPress::F5Key);
+    ASSERT_TRUE (pressKeys ("ctrl+s F5"));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return host.received (save) && host.received (f5); }, 5000))
+        << host.keys.size() << " keys reached the host";
+    EXPECT_FALSE (host.received (juce::KeyPress ('a')));
+    EXPECT_EQ (savedText (*plugin), "ab");
+
+    window.editor->removeKeyListener (&host);
+}
