@@ -12,11 +12,22 @@
 
 #include <clocale>
 
+// Xlib names an event type KeyPress; here the name means JUCE's class.
+#undef KeyPress
+
 namespace
 {
     std::string savedText (juce::AudioPluginInstance& plugin)
     {
         return StateBlob::parse (parchwillow::host::getComponentState (plugin)).textBytes;
+    }
+
+    std::string describe (const juce::Array<juce::KeyPress>& keys)
+    {
+        juce::StringArray names;
+        for (const auto& key : keys)
+            names.add (key.getTextDescription());
+        return "[" + names.joinIntoString (", ").toStdString() + "]";
     }
 
     /** Presses keys, named as X keysyms, one after the other. */
@@ -235,7 +246,7 @@ TEST_F (LoadedPlugin, KeysTheWindowDoesNotUseGoOnToTheHost)
     const juce::KeyPress save ('s', juce::ModifierKeys::ctrlModifier, 0), f5 (juce::KeyPress::F5Key);
     ASSERT_TRUE (pressKeys ("ctrl+s F5"));
     EXPECT_TRUE (runMessageLoopUntil ([&] { return host.received (save) && host.received (f5); }, 5000))
-        << host.keys.size() << " keys reached the host";
+        << describe (host.keys) << " reached the host";
     EXPECT_FALSE (host.received (juce::KeyPress ('a')));
     EXPECT_EQ (savedText (*plugin), "ab");
 

@@ -81,7 +81,26 @@ struct OpenWindow
     bool click (int x, int y) const
     {
         return runWhileLooping ({ "xdotool", "mousemove", "--window", windowId(), juce::String (x), juce::String (y),
-                                  "click", "1" }) == 0;
+                                  "click", "1" }) == 0
+            && runMessageLoopUntil ([] { return pointerIsFree(); });
+    }
+
+    /** Whether no client holds the pointer. A window manager that focuses windows on a click holds the
+        pointer until it has passed the click on (for a moment or, with some windows, a second), and
+        keys typed meanwhile would overtake the click. */
+    static bool pointerIsFree()
+    {
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return false;
+
+        const auto grabbed = XGrabPointer (display, DefaultRootWindow (display), False, 0, GrabModeAsync, GrabModeAsync,
+                                           None, None, CurrentTime);
+        if (grabbed == GrabSuccess)
+            XUngrabPointer (display, CurrentTime);
+
+        XCloseDisplay (display);
+        return grabbed == GrabSuccess;
     }
 
     bool type (const juce::String& text) const
