@@ -130,15 +130,18 @@ TEST_F (Editor, TinyWindowsGiveEveryComponentZeroWidthOrHeight)
     for (const auto& size : sizes)
     {
         SCOPED_TRACE (size.toString().toStdString());
-        for (bool pickerOpen : { false, true })
+        for (auto* openPicker : { (juce::ColourSelector*) nullptr, textSelector, bgSelector })
         {
-            textSelector->setVisible (pickerOpen);
+            SCOPED_TRACE (openPicker == nullptr ? "no picker" : openPicker->getName().toStdString());
+            textSelector->setVisible (openPicker == textSelector);
+            bgSelector->setVisible (openPicker == bgSelector);
             editor->setSize (size.x, size.y);
             editor->resized();
 
             for (juce::Component* c : { (juce::Component*) notes, (juce::Component*) slider, (juce::Component*) textButton,
-                                        (juce::Component*) bgButton, (juce::Component*) textSelector })
-                EXPECT_TRUE (c->getWidth() == 0 || c->getHeight() == 0) << c->getBounds().toString();
+                                        (juce::Component*) bgButton, (juce::Component*) textSelector,
+                                        (juce::Component*) bgSelector })
+                EXPECT_TRUE (c->getWidth() == 0 || c->getHeight() == 0) << c->getName() << " " << c->getBounds().toString();
         }
     }
 }
@@ -261,22 +264,41 @@ TEST_F (Editor, FontSliderAndAutomation)
 
 TEST_F (Editor, ReappliedFontTakesTheCurrentTextColour)
 {
+    // A pick sets the colour of text typed from then on; the text already there keeps its colour
+    // until the font is next applied to the whole text, which then takes the current colour.
+    const auto countText = [this]
+    {
+        const auto snapshot = editor->createComponentSnapshot (notes->getBounds());
+        std::pair<int, int> redAndWhite;
+
+        for (int y = 0; y < snapshot.getHeight(); ++y)
+            for (int x = 0; x < snapshot.getWidth(); ++x)
+            {
+                const auto p = snapshot.getPixelAt (x, y);
+                if (p.getRed() > 200 && p.getGreen() < 60 && p.getBlue() < 60)
+                    ++redAndWhite.first;
+                else if (p.getRed() > 200 && p.getGreen() > 200 && p.getBlue() > 200)
+                    ++redAndWhite.second;
+            }
+
+        return redAndWhite;
+    };
+
     notes->setText ("before the pick");
     pumpMessages();
+    const auto [redBefore, whiteBefore] = countText();
+    EXPECT_EQ (redBefore, 0);
+    EXPECT_GT (whiteBefore, 50);
+
     textSelector->setCurrentColour (juce::Colour (0xffff0000));
     pumpMessages();
+    EXPECT_EQ (countText(), std::pair (0, whiteBefore));   // the existing text kept its colour
 
     slider->setValue (36.0, juce::sendNotificationSync);
     pumpMessages();
-    const auto snapshot = editor->createComponentSnapshot (notes->getBounds());
-
-    int redPixels = 0;
-    for (int y = 0; y < snapshot.getHeight(); ++y)
-        for (int x = 0; x < snapshot.getWidth(); ++x)
-            if (const auto p = snapshot.getPixelAt (x, y); p.getRed() > 200 && p.getGreen() < 60 && p.getBlue() < 60)
-                ++redPixels;
-
-    EXPECT_GT (redPixels, 50);
+    const auto [red, white] = countText();
+    EXPECT_GT (red, 50);
+    EXPECT_EQ (white, 0);
 }
 
 //==============================================================================

@@ -79,6 +79,13 @@ SEEDS = {
         param("bg_g", b"\x01\x02"), param("bg_b", "nan"), param("font_size", float("nan"))])),
     "huge-property-count": b"x\0P\0\x04\xff\xff\xff\x7f",
     "huge-child-count": b"x\0P\0\x00\x04\xff\xff\xff\x7f",
+    # The rest of the huge counts, each 2^31 - 1 in a handful of bytes, and nesting far past the depth
+    # limit (cut to 64 KiB, the longest input the fuzzer runs); each must take well under a second.
+    "huge-counts-child-property": b"x\0P\0\x00\x01\x01C\0\x04\xff\xff\xff\x7f",
+    "huge-counts-value-size": b"x\0P\0\x00\x01\x01C\0\x01\x01i\0\x04\xff\xff\xff\x7f",
+    "huge-counts-array-length": b"x\0P\0\x01\x01a\0\x01\x0c\x07\x04\xff\xff\xff\x7f",
+    "huge-counts-binary-size": b"x\0P\0\x01\x01b\0\x04\xff\xff\xff\x7f\x08",
+    "deep-nesting": (b"x\0" + b"P\0\x00\x01\x01" * 20000)[:65536],
     "negative-counts": b"x\0P\0\x84\xff\xff\xff\x7f\x84\x01\x00\x00\x00",
     "invalid-utf8": blob(b"C\xc0X\x91V \xed\xa0\x80 \xf0\x9f\x8e", parameters()),
     "with-juce-trailer": blob("n", parameters()) + juce_trailer(True),

@@ -1,6 +1,7 @@
 // The eight parameters as a host sees them: order, names, VST3 IDs, defaults and the value grid.
 
 #include "LoadedPlugin.h"
+#include "../support/StateBlob.h"
 
 using HostParameters = LoadedPlugin;
 
@@ -54,14 +55,15 @@ TEST_F (HostParameters, EightInOrderWithNamesIdsAndDefaults)
 
 TEST_F (HostParameters, HostValuesSnapToTheHundredthGrid)
 {
-    struct Case { int index; float normalised; const char* text; };
+    // The text shows two decimals whether or not the value was snapped; the saved value shows the snap.
+    struct Case { int index; float normalised; const char* text; const char* id; double stored; };
     const Case cases[] {
-        { 6, 0.123456f, "15.90" },   // 8 + 64 x 0.123456 = 15.90118
-        { 6, 1.0f,      "72.00" },
-        { 6, 0.0f,      "8.00" },
-        { 0, 0.498f,    "0.50" },
-        { 3, 0.004f,    "0.00" },
-        { 4, 0.2049f,   "0.20" },
+        { 6, 0.123456f, "15.90", "font_size", 15.9f },   // 8 + 64 x 0.123456 = 15.90118
+        { 6, 1.0f,      "72.00", "font_size", 72.0f },
+        { 6, 0.0f,      "8.00",  "font_size", 8.0f },
+        { 0, 0.498f,    "0.50",  "text_r",    0.5f },
+        { 3, 0.004f,    "0.00",  "bg_r",      0.0f },
+        { 4, 0.2049f,   "0.20",  "bg_g",      StateBlob::grid (20) },
     };
 
     for (const auto& c : cases)
@@ -77,5 +79,7 @@ TEST_F (HostParameters, HostValuesSnapToTheHundredthGrid)
         plugin->processBlock (buffer, midi);
 
         EXPECT_EQ (p.getCurrentValueAsText(), c.text);
+        const auto saved = StateBlob::parse (parchwillow::host::getComponentState (*plugin));
+        EXPECT_EQ ((float) StateBlob::values (saved.tree).at (c.id), (float) c.stored);
     }
 }

@@ -233,6 +233,8 @@ TEST (SavedState, InvalidUtf8IsRepairedAndTheNextSaveReadsBack)
 TEST (SavedState, HugeCountsReadAsZero)
 {
     // Each claims 2^31 - 1 items in a handful of bytes; JUCE's own reader loops once per claimed item.
+    // The same inputs are seeds of the state fuzzer (tests/fuzz/seeds/huge-*), which
+    // fails on any input that takes over a second: that bounds their time without a timed assertion.
     const juce::MemoryBlock cases[] {
         StateBlob::literal ("x\0P\0\x04\xff\xff\xff\x7f"),                                   // property count
         StateBlob::literal ("x\0P\0\x00\x04\xff\xff\xff\x7f"),                              // child count
@@ -242,15 +244,20 @@ TEST (SavedState, HugeCountsReadAsZero)
         StateBlob::literal ("x\0P\0\x01\x01" "b\0\x04\xff\xff\xff\x7f\x08"),               // binary size
     };
 
+    ParchwillowAudioProcessor untouched;
+
     for (const auto& data : cases)
     {
         ParchwillowAudioProcessor processor;
         restore (processor, data);
         EXPECT_EQ (processor.getNotesText(), "x");
 
+        // The tree reads as a "P" with nothing in it that names a parameter: every parameter keeps
+        // its default, and the tree keeps its type.
+        EXPECT_EQ (valuesOf (processor), valuesOf (untouched));
         const auto saved = StateBlob::parse (save (processor));
         EXPECT_EQ (saved.textBytes, "x");
-        EXPECT_TRUE (saved.tree.isValid());
+        EXPECT_TRUE (saved.tree.hasType ("P"));
     }
 }
 
@@ -265,10 +272,19 @@ TEST (SavedState, DeepNestingEndsTheTree)
         out.writeCompressedInt (1);   // one child
     }
 
-    ParchwillowAudioProcessor processor;
+    // Its first 64 KiB (13,106 levels; the fuzzer's longest input) is the fuzzer's seed
+    // tests/fuzz/seeds/deep-nesting, bounded there to a second like every input.
+    ParchwillowAudioProcessor processor, untouched;
     restore (processor, out.getMemoryBlock());
     EXPECT_EQ (processor.getNotesText(), "x");
-    EXPECT_TRUE (StateBlob::parse (save (processor)).tree.isValid());
+    EXPECT_EQ (valuesOf (processor), valuesOf (untouched));
+
+    // The tree ends where the nesting passes the limit: a second round trip reads the same.
+    const auto saved = save (processor);
+    EXPECT_TRUE (StateBlob::parse (saved).tree.hasType ("P"));
+    ParchwillowAudioProcessor second;
+    restore (second, saved);
+    EXPECT_EQ (save (second), saved);
 }
 
 TEST (SavedState, TooDeepNestingEndsTheTreeSoThatASecondRoundTripChangesNothing)
