@@ -76,8 +76,10 @@ namespace StateReader
         const auto* s = reinterpret_cast<const unsigned char*> (bytes);
         auto invalid = findInvalidByte (s, numBytes, 0);
 
+        // The text is made from a pair of pointers rather than String::fromUTF8, whose int size would
+        // wrap for a repaired text past 2 GiB (each invalid byte becomes three).
         if (invalid == numBytes)
-            return juce::String::fromUTF8 (bytes, static_cast<int> (numBytes));
+            return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + numBytes));
 
         // The valid runs are copied whole, with one U+FFFD for each byte between them.
         juce::MemoryOutputStream clean (numBytes + 16);
@@ -94,8 +96,8 @@ namespace StateReader
             invalid = findInvalidByte (s, numBytes, start);
         }
 
-        return juce::String::fromUTF8 (static_cast<const char*> (clean.getData()),
-                                       static_cast<int> (clean.getDataSize()));
+        const auto* repaired = static_cast<const char*> (clean.getData());
+        return juce::String (juce::CharPointer_UTF8 (repaired), juce::CharPointer_UTF8 (repaired + clean.getDataSize()));
     }
 
     //==============================================================================
