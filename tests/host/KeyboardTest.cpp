@@ -39,12 +39,19 @@ namespace
     }
 
     /** Types text as xdotool's own keyboard, which reads its argument in a UTF-8 locale whatever
-        the locale of the host process under test. */
+        the locale of the host process under test. xdotool types a character that the keymap lacks
+        by binding it to a spare key for a moment, and within one call it binds the next character
+        to the same key at once: a slow client (a sanitizer build) lost characters that way. One call
+        per character gives each binding as long as a single key press has. */
     bool typeText (const char* utf8)
     {
-        juce::StringArray command { "env", "LC_ALL=C.UTF-8", "xdotool", "type", "--delay", "40" };
-        command.add (juce::String::fromUTF8 (utf8));
-        return runWhileLooping (command) == 0;
+        const auto text = juce::String::fromUTF8 (utf8);
+
+        for (int i = 0; i < text.length(); ++i)
+            if (runWhileLooping ({ "env", "LC_ALL=C.UTF-8", "xdotool", "type", "--delay", "40", text.substring (i, i + 1) }) != 0)
+                return false;
+
+        return true;
     }
 
     /** Counts the times the plug-in told the host that its state changed (VST3's setDirty, which
