@@ -1,9 +1,11 @@
 // Typing into the plug-in's window with real X key events (xdotool), as a user in a host types: the
 // text of every keyboard layout, dead keys and Compose, whatever the host process's locale; the host
-// told of every edit and of nothing else; the slider's value box taking keys after the notes had them.
+// told of every edit and of nothing else; the slider's value box taking keys after the notes had them;
+// keys the window does not use going on to the host's window.
 //
-// CTest runs this file's tests twice: in a process left in the "C" locale, as hosts that never call
-// setlocale are, with LANG=C; and in a process set to a UTF-8 locale (PARCHWILLOW_HOST_LOCALE).
+// CTest runs these tests in a process left in the "C" locale, as hosts that never call setlocale are,
+// with LANG=C, and runs the key and sequence tests again in a process set to a UTF-8 locale
+// (PARCHWILLOW_HOST_LOCALE).
 
 #include "LoadedPlugin.h"
 #include "LocaleWatch.h"
