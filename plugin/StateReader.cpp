@@ -77,7 +77,11 @@ namespace StateReader
         auto invalid = findInvalidByte (s, numBytes, 0);
 
         // The text is made from a pair of pointers rather than String::fromUTF8, whose int size would
-        // wrap for a repaired text past 2 GiB (each invalid byte becomes three).
+        // wrap for a repaired text past 2 GiB (each invalid byte becomes three). That constructor reads
+        // the first byte even when the pair is empty, so no text is made from no bytes.
+        if (numBytes == 0)
+            return {};
+
         if (invalid == numBytes)
             return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + numBytes));
 
