@@ -5,6 +5,7 @@
 
 #include "BenchmarkMain.h"
 
+#include <cstdio>
 #include <cstring>
 #include <malloc.h>
 
@@ -155,7 +156,67 @@ static void RestoreState (benchmark::State& state)
 
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) bytes);
 }
-BENCHMARK (RestoreState)->Arg (1 << 10)->Arg (1 << 20)->Arg (16 << 20)->Unit (benchmark::kMicrosecond);
+BENCHMARK (RestoreState)->Arg (1 << 10)->Arg (1 << 20)->Arg (4 << 20)->Arg (16 << 20)->Unit (benchmark::kMicrosecond);
+
+/** A hostile state of about `bytes`: a note "x", then properties with distinct names and no value,
+    all on one node (`perNode` 0) or `perNode` on each of many children. Every name that a reader
+    accepts costs a sorted insert into JUCE's string pool, and each property set on a node scans
+    the ones the node already has. */
+static juce::MemoryBlock distinctNamesOfSize (size_t bytes, int perNode)
+{
+    constexpr int bytesPerName = 10;   // eight characters, the terminator, an empty value
+    const auto numNames = (int) (bytes / bytesPerName);
+
+    juce::MemoryOutputStream out;
+    out.write ("x\0P\0", 4);
+
+    const auto writeNames = [&out] (int first, int count)
+    {
+        out.writeCompressedInt (count);
+        for (int i = first; i < first + count; ++i)
+        {
+            char name[10];
+            std::snprintf (name, sizeof (name), "n%07d", i);
+            out.write (name, 9);
+            out.writeCompressedInt (0);
+        }
+    };
+
+    if (perNode == 0)
+    {
+        writeNames (0, numNames);
+        out.writeCompressedInt (0);   // no children
+    }
+    else
+    {
+        out.writeCompressedInt (0);   // the root has no properties, and a child for each group
+        out.writeCompressedInt (numNames / perNode);
+        for (int first = 0; first + perNode <= numNames; first += perNode)
+        {
+            out.write ("C\0", 2);
+            writeNames (first, perNode);
+            out.writeCompressedInt (0);
+        }
+    }
+
+    return out.getMemoryBlock();
+}
+
+static void RestoreDistinctNames (benchmark::State& state)
+{
+    auto plugin = load (parchwillowBundle, state);
+    if (plugin == nullptr)
+        return;
+
+    const auto bytes = (size_t) state.range (0);
+    const auto crafted = distinctNamesOfSize (bytes, (int) state.range (1));
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (parchwillow::host::setComponentState (*plugin, crafted));
+
+    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) bytes);
+}
+BENCHMARK (RestoreDistinctNames)->Args ({ 4 << 20, 0 })->Args ({ 4 << 20, 256 })->Unit (benchmark::kMillisecond);
 
 /** What the bytes of a state cost to move at all: one memcpy of them. */
 static void Memcpy (benchmark::State& state)

@@ -75,6 +75,11 @@ def main():
         rows.append((f"{verb} state, 16 MiB against 1 MiB", f"{growth:.1f} x", "linear: 16 x", f"{growth / 16:.2f}",
                      "<= 1.5 (linear)", "yes" if growth / 16 <= 1.5 else "**no**"))
 
+    for per_node, where in ((0, "all on one node"), (256, "256 on each node")):
+        ratio_row(f"Restore of a crafted {show_bytes(4 * MIB)} state of distinct property names, {where}",
+                  t(f"RestoreDistinctNames/{4 * MIB}/{per_node}"), f"{show_bytes(4 * MIB)} note",
+                  t(f"RestoreState/{4 * MIB}"), 4)
+
     ratio_row("Open the window, empty note", t("OpenEditor/0"), "baseline window", t("OpenBaselineEditor"), 1.25)
     rows.append(("Open the window, 10 KiB note", show_time(t(f"OpenEditor/{10 * KIB}")), "", "", "", ""))
     limit_row("Open the window, 100 KiB note", t(f"OpenEditor/{100 * KIB}"), 0.25, "")

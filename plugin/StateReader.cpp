@@ -1,5 +1,6 @@
 #include "StateReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -116,18 +117,31 @@ namespace StateReader
         public:
             BoundedTreeReader (const void* data, size_t size) : input (data, size, false) {}
 
+            /** The whole tree, or an invalid one if the data holds none or the tree is over a limit. */
+            juce::ValueTree readWholeTree()
+            {
+                auto tree = readTree (0);
+                return overLimit ? juce::ValueTree() : tree;
+            }
+
+        private:
             juce::ValueTree readTree (int depth)
             {
-                const auto type = readText();
+                const auto type = readName();
 
                 // A node that cannot be read, or lies too deep, ends the whole tree there: the bytes
                 // after it can no longer be told apart from its own, and reading them as more
                 // siblings would make up nodes that a second save and restore would not reproduce.
-                if (type.isEmpty() || depth > maxTreeDepth)
+                if (type.isEmpty() || depth > maxTreeDepth || overLimit)
                 {
                     stopped = true;
                     return {};
                 }
+
+                // Over a limit, nothing more is read: the tree is refused as a whole, so the time and
+                // names it costs stop there.
+                if (++nodesRead > maxTreeNodes)
+                    return stopOverLimit();
 
                 juce::ValueTree tree { juce::Identifier (type) };
                 const auto numProperties = readCount();
@@ -139,7 +153,10 @@ namespace StateReader
                 // that the data merely claims from costing a loop of its own at every level.
                 for (int i = 0; i < numProperties && ! input.isExhausted(); ++i)
                 {
-                    const auto name = readText();
+                    const auto name = readName();
+
+                    if (overLimit || i >= maxNodeProperties || ++propertiesRead > maxTreeProperties)
+                        return stopOverLimit();
 
                     if (name.isEmpty())
                         continue;
@@ -165,7 +182,12 @@ namespace StateReader
                 return tree;
             }
 
-        private:
+            juce::ValueTree stopOverLimit()
+            {
+                overLimit = stopped = true;
+                return {};
+            }
+
             static bool isNaN (const juce::var& v) { return v.isDouble() && std::isnan (static_cast<double> (v)); }
 
             juce::int64 remaining() { return input.getNumBytesRemaining(); }
@@ -181,6 +203,21 @@ namespace StateReader
 
                 input.skipNextBytes (static_cast<juce::int64> (length + (terminator != nullptr ? 1 : 0)));
                 return textFromUtf8 (start, length);
+            }
+
+            /** A type or property name; one longer than maxNameBytes puts the tree over a limit. */
+            juce::String readName()
+            {
+                const auto* start = static_cast<const char*> (input.getData()) + input.getPosition();
+                const auto available = static_cast<size_t> (remaining());
+
+                if (std::memchr (start, 0, std::min (available, maxNameBytes + 1)) == nullptr && available > maxNameBytes)
+                {
+                    stopOverLimit();
+                    return {};
+                }
+
+                return readText();
             }
 
             /** A count of items that each take at least one byte: more than the bytes left is malformed. */
@@ -257,12 +294,13 @@ namespace StateReader
             }
 
             juce::MemoryInputStream input;
-            bool stopped = false;
+            int nodesRead = 0, propertiesRead = 0;
+            bool stopped = false, overLimit = false;
         };
     }
 
     juce::ValueTree treeFromBinary (const void* data, size_t numBytes)
     {
-        return BoundedTreeReader (data, numBytes).readTree (0);
+        return BoundedTreeReader (data, numBytes).readWholeTree();
     }
 }

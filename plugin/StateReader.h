@@ -17,8 +17,20 @@ namespace StateReader
     /** A tree in JUCE's binary tree form, read as juce::ValueTree::readFromStream reads it, except that
         a count that the remaining bytes cannot hold reads as zero, reading stops where the data
         ends, nesting deeper than maxTreeDepth ends the tree there, and a property whose value is a
-        double that is not a number is left out. Invalid if the data holds no tree. */
+        double that is not a number is left out. Invalid if the data holds no tree, or if the tree
+        has more than maxTreeNodes nodes, maxTreeProperties properties or maxNodeProperties on one
+        node, or a type or property name longer than maxNameBytes. */
     juce::ValueTree treeFromBinary (const void* data, size_t numBytes);
 
     inline constexpr int maxTreeDepth = 256;
+
+    // Every type and property name becomes a juce::Identifier, a sorted insert into JUCE's global
+    // string pool, and each property set scans the node's others: many distinct names cost time that
+    // grows with their square. These limits keep that cost small, and stand far above the tree the
+    // plug-in saves (eight nodes, two properties on each, names of a few bytes) or any later
+    // version of it is likely to.
+    inline constexpr int maxTreeNodes = 1024;
+    inline constexpr int maxTreeProperties = 4096;
+    inline constexpr int maxNodeProperties = 256;
+    inline constexpr size_t maxNameBytes = 256;
 }

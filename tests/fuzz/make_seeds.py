@@ -86,6 +86,13 @@ SEEDS = {
     "huge-counts-array-length": b"x\0P\0\x01\x01a\0\x01\x0c\x07\x04\xff\xff\xff\x7f",
     "huge-counts-binary-size": b"x\0P\0\x01\x01b\0\x04\xff\xff\xff\x7f\x08",
     "deep-nesting": (b"x\0" + b"P\0\x00\x01\x01" * 20000)[:65536],
+    # Many distinct names, each a sorted insert into JUCE's string pool: the reader refuses a tree
+    # past its limits on nodes, properties and name length, and stops reading there.
+    "many-distinct-property-names": b"x\0P\0" + compressed_int(6000)
+                                    + b"".join(b"n%07d\0\0" % i for i in range(6000)) + b"\0",
+    "many-distinct-type-names": b"x\0P\0\0" + compressed_int(5000)
+                                + b"".join(b"T%07d\0\0\0" % i for i in range(5000)),
+    "long-names": blob("n", tree("P" * 300, [("n" * 300, 1)])),
     "negative-counts": b"x\0P\0\x84\xff\xff\xff\x7f\x84\x01\x00\x00\x00",
     "invalid-utf8": blob(b"C\xc0X\x91V \xed\xa0\x80 \xf0\x9f\x8e", parameters()),
     "with-juce-trailer": blob("n", parameters()) + juce_trailer(True),

@@ -1,6 +1,7 @@
 // The saved state in-process: the byte layout, and how damaged or hostile state degrades.
 
 #include "PluginProcessor.h"
+#include "StateReader.h"
 #include "../support/StateBlob.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,89 @@ TEST (SavedState, HugeCountsReadAsZero)
         const auto saved = StateBlob::parse (save (processor));
         EXPECT_EQ (saved.textBytes, "x");
         EXPECT_TRUE (saved.tree.hasType ("P"));
+    }
+}
+
+TEST (SavedState, TreesOverALimitAreRefusedWholeAndTheNotesStillRestore)
+{
+    // Each limit held exactly is a tree like any other; one more and the tree is refused, so the
+    // parameters keep their values as for any damaged tree.
+    using StateReader::maxNameBytes, StateReader::maxNodeProperties, StateReader::maxTreeNodes,
+          StateReader::maxTreeProperties;
+
+    // A font size of 40 and further children ("FUTURE") up to a number of nodes and of properties.
+    const auto withTotals = [] (int nodes, int properties)
+    {
+        auto t = StateBlob::tree ({ { "font_size", 40.0 } });   // 2 nodes, 2 properties
+        int numNodes = 2, numProperties = 2;
+
+        while (numNodes < nodes || numProperties < properties)
+        {
+            juce::ValueTree child ("FUTURE");
+            for (int p = 0; p < 64 && numProperties < properties; ++p, ++numProperties)
+                child.setProperty ("p" + juce::String (numNodes) + "_" + juce::String (p), p, nullptr);
+            t.appendChild (child, nullptr);
+            ++numNodes;
+        }
+        return t;
+    };
+
+    const auto withNodeProperties = [] (int properties)
+    {
+        auto t = StateBlob::tree ({ { "font_size", 40.0 } });
+        juce::ValueTree child ("FUTURE");
+        for (int p = 0; p < properties; ++p)
+            child.setProperty ("p" + juce::String (p), p, nullptr);
+        t.appendChild (child, nullptr);
+        return t;
+    };
+
+    const auto withPropertyName = [] (size_t bytes)
+    {
+        auto t = StateBlob::tree ({ { "font_size", 40.0 } });
+        t.getChild (0).setProperty (juce::String (std::string (bytes, 'n')), 1, nullptr);
+        return t;
+    };
+
+    const auto withTypeName = [] (size_t bytes)
+    {
+        auto t = StateBlob::tree ({ { "font_size", 40.0 } });
+        t.appendChild (juce::ValueTree (juce::String (std::string (bytes, 't'))), nullptr);
+        return t;
+    };
+
+    struct Case { const char* name; juce::ValueTree tree; bool taken; };
+    const Case cases[] {
+        { "nodes at the limit",          withTotals (maxTreeNodes, 0), true },
+        { "one node more",               withTotals (maxTreeNodes + 1, 0), false },
+        { "properties at the limit",     withTotals (0, maxTreeProperties), true },
+        { "one property more",           withTotals (0, maxTreeProperties + 1), false },
+        { "one node's properties at the limit", withNodeProperties (maxNodeProperties), true },
+        { "one property more on a node",        withNodeProperties (maxNodeProperties + 1), false },
+        { "property name at the limit",  withPropertyName (maxNameBytes), true },
+        { "property name a byte longer", withPropertyName (maxNameBytes + 1), false },
+        { "type name at the limit",      withTypeName (maxNameBytes), true },
+        { "type name a byte longer",     withTypeName (maxNameBytes + 1), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Prepared prepared;
+        restore (prepared.processor, StateBlob::blob ("restored", c.tree));
+
+        EXPECT_EQ (prepared.processor.getNotesText(), "restored");
+        EXPECT_EQ (prepared.processor.findParameter ("font_size")->get(), c.taken ? 40.0f : prepared.before.at ("font_size"));
+
+        // A tree that was taken is kept whole and written again as it was read, followed by the
+        // parameters' own children that it did not hold.
+        if (c.taken)
+        {
+            const auto saved = StateBlob::parse (save (prepared.processor)).tree;
+            ASSERT_EQ (saved.getNumChildren(), c.tree.getNumChildren() + 6);
+            for (int i = 0; i < c.tree.getNumChildren(); ++i)
+                EXPECT_TRUE (saved.getChild (i).isEquivalentTo (c.tree.getChild (i))) << "child " << i;
+        }
     }
 }
 
