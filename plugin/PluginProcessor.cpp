@@ -2,24 +2,47 @@
 #include "PluginEditor.h"
 #include "StateReader.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
 {
+    /** JUCE's linear range with a step of 0.01, as AudioParameterFloat makes from a minimum and a
+        maximum, except that a normalised value that is not a number stands for `fallback`. Such a
+        value can come from a host or a damaged automation lane; it passes every clamp, and would
+        otherwise be stored and reach the colours and the font. */
+    juce::NormalisableRange<float> rangeWithFallback (float minimum, float maximum, float fallback)
+    {
+        juce::NormalisableRange<float> range (
+            minimum, maximum,
+            [fallback] (float start, float end, float proportion)
+            {
+                return std::isnan (proportion) ? fallback : start + (end - start) * proportion;
+            },
+            [fallback] (float start, float end, float value)
+            {
+                return ((std::isnan (value) ? fallback : value) - start) / (end - start);
+            });
+
+        range.interval = 0.01f;
+        return range;
+    }
+
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     {
-        struct Spec { const char* id; const char* name; float minimum, maximum, defaultValue; };
+        // A colour channel that is not a number reads as 0, the font size as its default.
+        struct Spec { const char* id; const char* name; float minimum, maximum, defaultValue, fallback; };
 
         // The order fixes the host-facing parameter indices; the IDs are the keys of saved state and
         // of host automation, so none of them may ever change.
         static constexpr Spec specs[] {
-            { "text_r",    "Text Red",         0.0f,  1.0f,  1.0f },
-            { "text_g",    "Text Green",       0.0f,  1.0f,  1.0f },
-            { "text_b",    "Text Blue",        0.0f,  1.0f,  1.0f },
-            { "bg_r",      "Background Red",   0.0f,  1.0f,  0.2f },
-            { "bg_g",      "Background Green", 0.0f,  1.0f,  0.2f },
-            { "bg_b",      "Background Blue",  0.0f,  1.0f,  0.2f },
-            { "font_size", "Font Size",        8.0f, 72.0f, 20.0f },
+            { "text_r",    "Text Red",         0.0f,  1.0f,  1.0f,  0.0f },
+            { "text_g",    "Text Green",       0.0f,  1.0f,  1.0f,  0.0f },
+            { "text_b",    "Text Blue",        0.0f,  1.0f,  1.0f,  0.0f },
+            { "bg_r",      "Background Red",   0.0f,  1.0f,  0.2f,  0.0f },
+            { "bg_g",      "Background Green", 0.0f,  1.0f,  0.2f,  0.0f },
+            { "bg_b",      "Background Blue",  0.0f,  1.0f,  0.2f,  0.0f },
+            { "font_size", "Font Size",        8.0f, 72.0f, 20.0f, 20.0f },
         };
 
         juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -27,8 +50,9 @@ namespace
         for (const auto& spec : specs)
             layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { spec.id, 0 },
                                                                      spec.name,
-                                                                     spec.minimum,
-                                                                     spec.maximum,
+                                                                     rangeWithFallback (spec.minimum,
+                                                                                        spec.maximum,
+                                                                                        spec.fallback),
                                                                      spec.defaultValue));
         return layout;
     }
@@ -175,7 +199,13 @@ juce::AudioParameterFloat* ParchwillowAudioProcessor::findParameter (const juce:
 
 juce::uint8 ParchwillowAudioProcessor::channelByteFromValue (float value)
 {
-    return static_cast<juce::uint8> (static_cast<int> (value * 255.0f) % 256);
+    const auto scaled = value * 255.0f;
+
+    // Converting a value that is not finite, or lies beyond any int, would be undefined.
+    if (! (std::abs (scaled) < 2147483648.0f))
+        return 0;
+
+    return static_cast<juce::uint8> (static_cast<int> (scaled) % 256);
 }
 
 std::optional<juce::Colour> ParchwillowAudioProcessor::getColour (const ColourParameterIds& ids) const

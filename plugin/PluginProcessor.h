@@ -69,7 +69,8 @@ public:
         Each parameter keeps the value snapped to its 0.01 grid; the alpha is ignored. */
     void setColour (const ColourParameterIds& ids, juce::Colour colour);
 
-    /** The 8-bit colour channel that a 0..1 channel value stands for (255 x value, truncated). */
+    /** The 8-bit colour channel that a 0..1 channel value stands for (255 x value, truncated); 0 for a
+        value that is not finite or that no int can hold. */
     static juce::uint8 channelByteFromValue (float value);
 
     //==============================================================================

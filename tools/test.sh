@@ -43,7 +43,9 @@ sanitized() {
 }
 
 echo "[test] AddressSanitizer + UndefinedBehaviorSanitizer build and suite in $BUILD_DIR/asan" >&2
-sanitized "$BUILD_DIR/asan" address,undefined
+# GCC's "undefined" leaves out casts of floats that no integer can hold (a value that is not a
+# number, say): those are named on their own.
+sanitized "$BUILD_DIR/asan" address,undefined,float-cast-overflow
 # The build runs JUCE's helper that writes the bundle's manifest; leaks at its exit are not ours to judge.
 ASAN_OPTIONS=detect_leaks=0 cmake --build "$BUILD_DIR/asan"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \

@@ -5,34 +5,20 @@
 #include "pluginterfaces/base/iplugincompatibility.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "public.sdk/source/common/memorystream.h"
+#include "Vst3Module.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
 #include <thread>
 
-namespace Steinberg
-{
-    DEF_CLASS_IID (IPluginCompatibility)
-
-    namespace Vst
-    {
-        DEF_CLASS_IID (IComponent)
-    }
-}
-
 using namespace Steinberg;
+using parchwillow::test::Vst3Module;
 
 namespace
 {
-    std::string modulePath()
-    {
-        return std::string (PARCHWILLOW_VST3_BUNDLE) + "/Contents/x86_64-linux/Parchwillow.so";
-    }
-
     std::string hexOf (const TUID id)
     {
         std::string text;
@@ -44,46 +30,6 @@ namespace
         }
         return text;
     }
-
-    /** The module loaded through its Linux entry points, and its factory. */
-    class Vst3Module
-    {
-    public:
-        Vst3Module()
-        {
-            handle = dlopen (modulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (handle == nullptr)
-                return;
-
-            using EntryFn   = bool (*) (void*);
-            using FactoryFn = IPluginFactory* (*)();
-            auto entry      = reinterpret_cast<EntryFn>   (dlsym (handle, "ModuleEntry"));
-            auto getFactory = reinterpret_cast<FactoryFn> (dlsym (handle, "GetPluginFactory"));
-
-            if (entry != nullptr && getFactory != nullptr && entry (handle))
-            {
-                entered = true;
-                factory = getFactory();
-            }
-        }
-
-        ~Vst3Module()
-        {
-            if (factory != nullptr)
-                factory->release();
-
-            if (entered)
-                if (auto exitFn = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit")))
-                    exitFn();
-
-            if (handle != nullptr)
-                dlclose (handle);
-        }
-
-        void* handle = nullptr;
-        bool entered = false;
-        IPluginFactory* factory = nullptr;
-    };
 
     class FactoryTest : public ::testing::Test
     {

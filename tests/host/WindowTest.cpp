@@ -6,6 +6,8 @@
 #include "OpenWindow.h"
 #include "../support/StateBlob.h"
 
+#include <functional>
+#include <limits>
 #include <thread>
 
 namespace
@@ -230,6 +232,43 @@ TEST_F (PluginWindow, HostileRestoresWhileOpenLeaveItShowingTheRestoredText)
                   << " ms, then a click, ctrl+End and a key saved in "
                   << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - shown) << " ms" << std::endl;
     }
+}
+
+TEST_F (PluginWindow, HostValuesThatAreNotNumbersGiveAZeroChannelAndTheDefaultFont)
+{
+    // Sent as a host sends automation: to the controller, and as changes in the next process call.
+    struct Case { int index; const char* id; float away; double taken; };
+    const Case cases[] { { 0, "text_r", 0.5f, 0.0 }, { 3, "bg_r", 0.6f, 0.0 }, { 6, "font_size", 0.5f, 20.0 } };
+
+    const auto send = [&] (const std::function<float (const Case&)>& valueOf)
+    {
+        for (const auto& c : cases)
+            parameter (c.index).setValueNotifyingHost (valueOf (c));
+
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin->processBlock (buffer, midi);
+        runMessageLoop (300);
+    };
+
+    // Away from where the values will land first, with text in the box, so that the font is applied.
+    ASSERT_TRUE (window->click (250, 150));
+    ASSERT_TRUE (window->type ("Aa"));
+    send ([] (const Case& c) { return c.away; });
+    send ([] (const Case&) { return std::numeric_limits<float>::quiet_NaN(); });
+
+    const auto saved = StateBlob::parse (parchwillow::host::getComponentState (*plugin));
+    EXPECT_EQ (saved.textBytes, "Aa");
+    for (const auto& c : cases)
+        EXPECT_EQ (StateBlob::values (saved.tree).at (c.id), c.taken) << c.id;
+
+    // The window, opened again as a host does, shows the background with no red in it.
+    window.reset();
+    window = std::make_unique<OpenWindow> (*plugin);
+    ASSERT_NE (window->editor, nullptr);
+    const auto box = window->grab().getPixelAt (250, 200);
+    EXPECT_TRUE (near (box, juce::Colour (0xff003333))) << box.toDisplayString (false);
 }
 
 TEST_F (LoadedPlugin, OpeningAndTypingLeaveTheProcessLocaleAlone)
