@@ -81,12 +81,12 @@ namespace
             PClassInfo info {};
             ASSERT_EQ (module.factory->getClassInfo (0, &info), kResultOk);
             ASSERT_EQ (module.factory->createInstance (info.cid, Vst::IComponent::iid, (void**) &component), kResultOk);
-            ASSERT_EQ (component->initialize (host), kResultOk);
+            ASSERT_EQ (component->initialize (&host), kResultOk);
 
             TUID controllerId;
             ASSERT_EQ (component->getControllerClassId (controllerId), kResultOk);
             ASSERT_EQ (module.factory->createInstance (controllerId, Vst::IEditController::iid, (void**) &controller), kResultOk);
-            ASSERT_EQ (controller->initialize (host), kResultOk);
+            ASSERT_EQ (controller->initialize (&host), kResultOk);
 
             componentConnection = FUnknownPtr<Vst::IConnectionPoint> (component);
             controllerConnection = FUnknownPtr<Vst::IConnectionPoint> (controller);
@@ -121,8 +121,6 @@ namespace
                 component->terminate();
                 component->release();
             }
-
-            host->release();
         }
 
         /** The ID of the parameter with this title, as the controller lists it. */
@@ -178,7 +176,7 @@ namespace
         }
 
         Vst3Module module;
-        Vst::HostApplication* host = new Vst::HostApplication();
+        Vst::HostApplication host;   // not reference counted: it lives as long as the test
         Vst::IComponent* component = nullptr;
         Vst::IEditController* controller = nullptr;
         IPtr<Vst::IConnectionPoint> componentConnection, controllerConnection;
