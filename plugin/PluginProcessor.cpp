@@ -153,6 +153,17 @@ void ParchwillowAudioProcessor::setStateInformation (const void* data, int sizeI
         if (child.hasProperty (value) && std::isnan (static_cast<float> (child[value])))
             child.removeProperty (value, nullptr);
 
+    // The parameter state adds a child or a value for each parameter the tree does not hold; a tree
+    // that this would take past the reader's limits is refused like one already past them.
+    juce::StringArray parameterIds;
+
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            parameterIds.add (ranged->getParameterID());
+
+    if (! StateReader::staysWithinLimitsWithParameters (tree, parameterIds))
+        return;
+
     parameters.replaceState (tree);
 }
 

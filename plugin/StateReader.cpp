@@ -205,7 +205,8 @@ namespace StateReader
                 return textFromUtf8 (start, length);
             }
 
-            /** A type or property name; one longer than maxNameBytes puts the tree over a limit. */
+            /** A type or property name; one longer than maxNameBytes puts the tree over a limit. The
+                length counts once invalid UTF-8 is repaired, as the name will be saved again. */
             juce::String readName()
             {
                 const auto* start = static_cast<const char*> (input.getData()) + input.getPosition();
@@ -217,7 +218,15 @@ namespace StateReader
                     return {};
                 }
 
-                return readText();
+                auto name = readText();
+
+                if (name.getNumBytesAsUTF8() > maxNameBytes)
+                {
+                    stopOverLimit();
+                    return {};
+                }
+
+                return name;
             }
 
             /** A count of items that each take at least one byte: more than the bytes left is malformed. */
@@ -302,5 +311,45 @@ namespace StateReader
     juce::ValueTree treeFromBinary (const void* data, size_t numBytes)
     {
         return BoundedTreeReader (data, numBytes).readWholeTree();
+    }
+
+    //==============================================================================
+    namespace
+    {
+        void countNodesAndProperties (const juce::ValueTree& tree, int& nodes, int& properties)
+        {
+            ++nodes;
+            properties += tree.getNumProperties();
+
+            for (const auto& child : tree)
+                countNodesAndProperties (child, nodes, properties);
+        }
+    }
+
+    bool staysWithinLimitsWithParameters (const juce::ValueTree& tree, const juce::StringArray& parameterIds)
+    {
+        static const juce::Identifier id ("id"), value ("value");
+        int nodes = 0, properties = 0;
+        countNodesAndProperties (tree, nodes, properties);
+
+        for (const auto& parameterId : parameterIds)
+        {
+            const auto child = tree.getChildWithProperty (id, parameterId);
+
+            if (! child.isValid())
+            {
+                nodes += 1;
+                properties += 2;
+            }
+            else if (! child.hasProperty (value))
+            {
+                properties += 1;
+
+                if (child.getNumProperties() + 1 > maxNodeProperties)
+                    return false;
+            }
+        }
+
+        return nodes <= maxTreeNodes && properties <= maxTreeProperties;
     }
 }

@@ -22,6 +22,13 @@ namespace StateReader
         node, or a type or property name longer than maxNameBytes. */
     juce::ValueTree treeFromBinary (const void* data, size_t numBytes);
 
+    /** Whether a tree read by treeFromBinary stays within its limits once a parameter state has
+        added what it adds before the tree is saved again: for each of these parameter IDs that no
+        child's "id" names, a child with an "id" and a "value", and a "value" where the child lacks
+        one. A tree that would pass a limit only then must be refused when read, or a save would
+        not read back as it was written. */
+    bool staysWithinLimitsWithParameters (const juce::ValueTree& tree, const juce::StringArray& parameterIds);
+
     inline constexpr int maxTreeDepth = 256;
 
     // Every type and property name becomes a juce::Identifier, a sorted insert into JUCE's global

@@ -265,15 +265,21 @@ TEST (SavedState, HugeCountsReadAsZero)
 TEST (SavedState, TreesOverALimitAreRefusedWholeAndTheNotesStillRestore)
 {
     // Each limit held exactly is a tree like any other; one more and the tree is refused, so the
-    // parameters keep their values as for any damaged tree.
+    // parameters keep their values as for any damaged tree. The limits count the tree as it will be
+    // saved: with a child for each parameter it lacks, and repaired names.
     using StateReader::maxNameBytes, StateReader::maxNodeProperties, StateReader::maxTreeNodes,
           StateReader::maxTreeProperties;
 
-    // A font size of 40 and further children ("FUTURE") up to a number of nodes and of properties.
-    const auto withTotals = [] (int nodes, int properties)
+    // Every parameter's child with its value (8 nodes, 14 properties; the font size 40), or all but
+    // text_r's, and further children ("FUTURE") up to a number of nodes and of properties.
+    const auto withTotals = [] (int nodes, int properties, bool withTextRed = true)
     {
-        auto t = StateBlob::tree ({ { "font_size", 40.0 } });   // 2 nodes, 2 properties
-        int numNodes = 2, numProperties = 2;
+        auto t = StateBlob::tree ({ { "text_g", 1.0 }, { "text_b", 1.0 }, { "bg_r", 0.2 }, { "bg_g", 0.2 },
+                                    { "bg_b", 0.2 }, { "font_size", 40.0 } });
+        if (withTextRed)
+            t.appendChild (StateBlob::tree ({ { "text_r", 1.0 } }).getChild (0).createCopy(), nullptr);
+
+        int numNodes = 1 + t.getNumChildren(), numProperties = 2 * t.getNumChildren();
 
         while (numNodes < nodes || numProperties < properties)
         {
@@ -286,9 +292,9 @@ TEST (SavedState, TreesOverALimitAreRefusedWholeAndTheNotesStillRestore)
         return t;
     };
 
-    const auto withNodeProperties = [] (int properties)
+    const auto withNodeProperties = [&] (int properties)
     {
-        auto t = StateBlob::tree ({ { "font_size", 40.0 } });
+        auto t = withTotals (0, 0);
         juce::ValueTree child ("FUTURE");
         for (int p = 0; p < properties; ++p)
             child.setProperty ("p" + juce::String (p), p, nullptr);
@@ -296,32 +302,49 @@ TEST (SavedState, TreesOverALimitAreRefusedWholeAndTheNotesStillRestore)
         return t;
     };
 
-    const auto withPropertyName = [] (size_t bytes)
+    // bg_b's child lacking its value (which a save may add) and holding other properties instead.
+    const auto withParameterChildProperties = [&] (int properties)
     {
-        auto t = StateBlob::tree ({ { "font_size", 40.0 } });
-        t.getChild (0).setProperty (juce::String (std::string (bytes, 'n')), 1, nullptr);
+        auto t = withTotals (0, 0);
+        auto child = t.getChildWithProperty ("id", "bg_b");
+        child.removeProperty ("value", nullptr);
+        for (int p = 1; p < properties; ++p)
+            child.setProperty ("p" + juce::String (p), p, nullptr);
         return t;
     };
 
-    const auto withTypeName = [] (size_t bytes)
+    const auto withPropertyName = [&] (const std::string& name)
     {
-        auto t = StateBlob::tree ({ { "font_size", 40.0 } });
+        auto t = withTotals (0, 0);
+        t.getChild (0).setProperty (juce::String::fromUTF8 (name.data(), (int) name.size()), 1, nullptr);
+        return t;
+    };
+
+    const auto withTypeName = [&] (size_t bytes)
+    {
+        auto t = withTotals (0, 0);
         t.appendChild (juce::ValueTree (juce::String (std::string (bytes, 't'))), nullptr);
         return t;
     };
 
     struct Case { const char* name; juce::ValueTree tree; bool taken; };
     const Case cases[] {
-        { "nodes at the limit",          withTotals (maxTreeNodes, 0), true },
-        { "one node more",               withTotals (maxTreeNodes + 1, 0), false },
-        { "properties at the limit",     withTotals (0, maxTreeProperties), true },
-        { "one property more",           withTotals (0, maxTreeProperties + 1), false },
-        { "one node's properties at the limit", withNodeProperties (maxNodeProperties), true },
-        { "one property more on a node",        withNodeProperties (maxNodeProperties + 1), false },
-        { "property name at the limit",  withPropertyName (maxNameBytes), true },
-        { "property name a byte longer", withPropertyName (maxNameBytes + 1), false },
-        { "type name at the limit",      withTypeName (maxNameBytes), true },
-        { "type name a byte longer",     withTypeName (maxNameBytes + 1), false },
+        { "nodes at the limit",                     withTotals (maxTreeNodes, 0), true },
+        { "one node more",                          withTotals (maxTreeNodes + 1, 0), false },
+        { "at the limit once text_r's child is added", withTotals (maxTreeNodes - 1, 0, false), true },
+        { "one node more once it is added",         withTotals (maxTreeNodes, 0, false), false },
+        { "properties at the limit",                withTotals (0, maxTreeProperties), true },
+        { "one property more",                      withTotals (0, maxTreeProperties + 1), false },
+        { "properties at the limit with text_r's child added", withTotals (0, maxTreeProperties - 2, false), true },
+        { "one property more with it added",        withTotals (0, maxTreeProperties - 1, false), false },
+        { "one node's properties at the limit",     withNodeProperties (maxNodeProperties), true },
+        { "one property more on a node",            withNodeProperties (maxNodeProperties + 1), false },
+        { "a parameter's child at the limit with its value added", withParameterChildProperties (maxNodeProperties - 1), true },
+        { "one property more with it added",        withParameterChildProperties (maxNodeProperties), false },
+        { "property name at the limit",             withPropertyName (std::string (maxNameBytes, 'n')), true },
+        { "property name a byte longer",            withPropertyName (std::string (maxNameBytes + 1, 'n')), false },
+        { "type name at the limit",                 withTypeName (maxNameBytes), true },
+        { "type name a byte longer",                withTypeName (maxNameBytes + 1), false },
     };
 
     for (const auto& c : cases)
@@ -333,15 +356,48 @@ TEST (SavedState, TreesOverALimitAreRefusedWholeAndTheNotesStillRestore)
         EXPECT_EQ (prepared.processor.getNotesText(), "restored");
         EXPECT_EQ (prepared.processor.findParameter ("font_size")->get(), c.taken ? 40.0f : prepared.before.at ("font_size"));
 
-        // A tree that was taken is kept whole and written again as it was read, followed by the
-        // parameters' own children that it did not hold.
+        // A tree that was taken is written again as it was read, and what is saved reads back as
+        // it was written.
         if (c.taken)
         {
-            const auto saved = StateBlob::parse (save (prepared.processor)).tree;
-            ASSERT_EQ (saved.getNumChildren(), c.tree.getNumChildren() + 6);
+            const auto saved = save (prepared.processor);
+            const auto savedTree = StateBlob::parse (saved).tree;
             for (int i = 0; i < c.tree.getNumChildren(); ++i)
-                EXPECT_TRUE (saved.getChild (i).isEquivalentTo (c.tree.getChild (i))) << "child " << i;
+                EXPECT_EQ (savedTree.getChild (i).getType(), c.tree.getChild (i).getType()) << "child " << i;
+
+            ParchwillowAudioProcessor second;
+            restore (second, saved);
+            EXPECT_EQ (save (second), saved);
         }
+    }
+}
+
+TEST (SavedState, NamesCountAsTheyWillBeSavedOnceRepaired)
+{
+    // Each invalid byte of a name becomes U+FFFD, three bytes: 85 of them and one more byte make a
+    // name of 256 bytes once repaired, 86 of them one of 258.
+    ParchwillowAudioProcessor untouched;
+
+    for (const auto& [invalidBytes, taken] : { std::pair (85, true), std::pair (86, false) })
+    {
+        SCOPED_TRACE (invalidBytes);
+        juce::MemoryOutputStream out;
+        out.write ("n\0P\0", 4);
+        out.writeCompressedInt (1);                       // one property on the root
+        for (int i = 0; i < invalidBytes; ++i)
+            out.writeByte ((char) 0xff);
+        out.write ("x\0", 2);
+        out.writeCompressedInt (0);                       // no value
+        out.writeCompressedInt (1);                       // one child: the font size at 40
+        StateBlob::tree ({ { "font_size", 40.0 } }).getChild (0).writeToStream (out);
+
+        ParchwillowAudioProcessor first, second;
+        restore (first, out.getMemoryBlock());
+        EXPECT_EQ (first.findParameter ("font_size")->get(), taken ? 40.0f : 20.0f);
+
+        const auto saved = save (first);
+        restore (second, saved);
+        EXPECT_EQ (save (second), saved);
     }
 }
 
