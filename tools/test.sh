@@ -15,7 +15,9 @@ source tools/configure.sh
 supp="$PWD/tests/sanitizers"
 
 display=()
-[ -n "${DISPLAY:-}" ] || display=(xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24"
+# Key repeat starts late on the test display: on a loaded machine a key that xdotool presses and
+# releases can stay down past X's usual 660 ms and type twice.
+[ -n "${DISPLAY:-}" ] || display=(xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -ardelay 60000"
                                   tools/with-window-manager.sh)
 ctest_in() { "${display[@]}" ctest --test-dir "$1" --output-on-failure --timeout 900 "${@:2}"; }
 
