@@ -110,6 +110,49 @@ static void Process (benchmark::State& state, const juce::File* bundle)
 BENCHMARK_CAPTURE (Process, parchwillow, &parchwillowBundle);
 BENCHMARK_CAPTURE (Process, baseline, &baselineBundle);
 
+/** `process` with a host play head that moves on with every block, as during playback: Parchwillow
+    keeps each block's position for its time stamps. */
+static void ProcessWithPlayHead (benchmark::State& state, const juce::File* bundle)
+{
+    struct MovingPlayHead final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setTimeInSamples (samples);
+            info.setTimeInSeconds ((double) samples / 48000.0);
+            info.setBpm (120.0);
+            info.setPpqPosition ((double) samples / 24000.0);
+            info.setPpqPositionOfLastBarStart (std::floor ((double) samples / 96000.0) * 4.0);
+            info.setTimeSignature (TimeSignature { 4, 4 });
+            info.setIsPlaying (true);
+            return info;
+        }
+
+        juce::int64 samples = 0;
+    } playHead;
+
+    auto plugin = load (*bundle, state);
+    if (plugin == nullptr)
+        return;
+
+    plugin->setPlayHead (&playHead);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+
+    for (auto _ : state)
+    {
+        plugin->processBlock (buffer, midi);
+        playHead.samples += 512;
+        benchmark::ClobberMemory();
+    }
+
+    plugin->setPlayHead (nullptr);
+}
+BENCHMARK_CAPTURE (ProcessWithPlayHead, parchwillow, &parchwillowBundle);
+BENCHMARK_CAPTURE (ProcessWithPlayHead, baseline, &baselineBundle);
+
 /** The limit for a pass-through: copying the same two channels of 512 frames. */
 static void CopyStereoBlock (benchmark::State& state)
 {

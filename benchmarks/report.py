@@ -57,6 +57,8 @@ def main():
     ratio_row("Load, instantiate and release an instance", t("Instantiate/parchwillow"),
               "baseline", t("Instantiate/baseline"), 1.10)
     ratio_row("`process`, 512 stereo frames", t("Process/parchwillow"), "baseline", t("Process/baseline"), 1.02)
+    ratio_row("`process`, 512 stereo frames, with a moving play head", t("ProcessWithPlayHead/parchwillow"),
+              "baseline", t("ProcessWithPlayHead/baseline"), 1.05)
     for name in ("parchwillow", "baseline"):
         ours, copy = t(f"Process/{name}"), t("CopyStereoBlock")
         rows.append((f"`process` of the {name}, against copying the block", show_time(ours),

@@ -11,6 +11,14 @@ void NotesTextEditor::insertTextAtCaret (const juce::String& textToInsert)
 // such keys (select all, copy, moves by word) make onEdit find the text unchanged.
 bool NotesTextEditor::keyPressed (const juce::KeyPress& key)
 {
+    // Ctrl+T is the box's own even when there is no stamp to insert, so that it never reaches the
+    // host as one of its shortcuts.
+    if (key == juce::KeyPress ('t', juce::ModifierKeys::commandModifier, 0))
+    {
+        insertTimeStamp();
+        return true;
+    }
+
     const auto used = TextEditor::keyPressed (key);
 
     if (used && key.getModifiers().isCommandDown())
@@ -19,10 +27,43 @@ bool NotesTextEditor::keyPressed (const juce::KeyPress& key)
     return used;
 }
 
+void NotesTextEditor::addPopupMenuItems (juce::PopupMenu& menu, const juce::MouseEvent* event)
+{
+    TextEditor::addPopupMenuItems (menu, event);
+    menu.addSeparator();
+    menu.addItem (insertTimeStampItemId, "Insert Time Stamp", ! isReadOnly() && currentTimeStamp().isNotEmpty());
+}
+
 void NotesTextEditor::performPopupMenuAction (int menuItemID)
 {
+    if (menuItemID == insertTimeStampItemId)
+    {
+        insertTimeStamp();
+        return;
+    }
+
     TextEditor::performPopupMenuAction (menuItemID);
     reportEdit();
+}
+
+void NotesTextEditor::insertTimeStamp()
+{
+    if (isReadOnly())
+        return;
+
+    // Inserted as typed text is (over the selection, and reported as an edit), but as a step of its
+    // own for undo, as a paste is.
+    if (const auto stamp = currentTimeStamp(); stamp.isNotEmpty())
+    {
+        newTransaction();
+        insertTextAtCaret (stamp);
+        newTransaction();
+    }
+}
+
+juce::String NotesTextEditor::currentTimeStamp() const
+{
+    return timeStampToInsert != nullptr ? timeStampToInsert() : juce::String();
 }
 
 void NotesTextEditor::reportEdit()

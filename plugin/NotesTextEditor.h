@@ -17,13 +17,24 @@ public:
         paste, cut, delete, undo and redo. */
     std::function<void()> onEdit;
 
+    /** The time stamp to insert for Ctrl+T or the menu's "Insert Time Stamp": empty when there is none. */
+    std::function<juce::String()> timeStampToInsert;
+
+    /** Inserts the time stamp at the caret, over any selection, as typed text is inserted. */
+    void insertTimeStamp();
+
     //==============================================================================
     void insertTextAtCaret (const juce::String& textToInsert) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    void addPopupMenuItems (juce::PopupMenu& menu, const juce::MouseEvent* event) override;
     void performPopupMenuAction (int menuItemID) override;
 
 private:
     void reportEdit();
+    juce::String currentTimeStamp() const;
+
+    // Clear of the IDs of JUCE's own items (cut, copy, paste and the rest, from 0x1001).
+    static constexpr int insertTimeStampItemId = 0x7101;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NotesTextEditor)
 };

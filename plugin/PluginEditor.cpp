@@ -24,6 +24,11 @@ ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAud
     // as a backstop for changes made some other way, such as by a screen reader.
     notesEditor.onEdit = [this] { storeNotes(); };
     notesEditor.onTextChange = [this] { storeNotes(); };
+    notesEditor.timeStampToInsert = [this]
+    {
+        const auto position = audioProcessor.getLastPlayheadPosition();
+        return position.has_value() ? timeStampText (*position) : juce::String();
+    };
     addAndMakeVisible (notesEditor);
 
     fontSizeSlider.setSliderStyle (juce::Slider::LinearHorizontal);

@@ -77,7 +77,23 @@ void ParchwillowAudioProcessor::releaseResources()               {}
 
 void ParchwillowAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
 {
-    // Nothing to do: the buffer leaves exactly as it came in.
+    // The buffer leaves exactly as it came in; only the play head's position is kept, for time stamps.
+    publishPlayheadPosition();
+}
+
+void ParchwillowAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // A bypassed instance still knows where the host is, so that its window can stamp the notes.
+    publishPlayheadPosition();
+    AudioProcessor::processBlockBypassed (buffer, midi);
+}
+
+void ParchwillowAudioProcessor::publishPlayheadPosition() noexcept
+{
+    const auto* hostPlayHead = getPlayHead();
+    const auto position = hostPlayHead != nullptr ? hostPlayHead->getPosition() : juce::nullopt;
+
+    publishedPlayhead.publish (position.hasValue() ? std::optional (PlayheadPosition::from (*position)) : std::nullopt);
 }
 
 bool ParchwillowAudioProcessor::isBusesLayoutSupported (const BusesLayout&) const

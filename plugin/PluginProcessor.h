@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TimeStamp.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
@@ -34,7 +36,9 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using AudioProcessor::processBlock;
+    using AudioProcessor::processBlockBypassed;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -95,16 +99,23 @@ public:
         an open editor can show them. */
     juce::ChangeBroadcaster notesRestored;
 
+    /** The host's play head as the last processed block saw it (bypassed or not), or nothing if no
+        block has been processed or the host gave no position. Safe to call on any thread. */
+    std::optional<PlayheadPosition> getLastPlayheadPosition() const { return publishedPlayhead.read(); }
+
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
 
 private:
     //==============================================================================
     void replaceNotes (const juce::String& restoredText);
+    void publishPlayheadPosition() noexcept;
 
     juce::String notesText;
     juce::uint32 notesRestoreCount = 0;
     mutable juce::SpinLock notesTextLock;   // held only to swap or copy the string (a reference count)
+
+    PublishedPlayhead publishedPlayhead;
 
     //==============================================================================
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParchwillowAudioProcessor)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 
@@ -532,6 +533,69 @@ TEST_F (Editor, EveryEditIsInTheProcessorAtOnceAndTheHostToldOncePerPass)
     close();
     EXPECT_EQ (notifications.stateChanged, before);
     EXPECT_EQ (processor.getNotesText(), "restored");
+}
+
+TEST_F (Editor, TimeStampsGoInAtTheCaretAsTypedTextDoes)
+{
+    pumpMessages();   // the background picker's first message
+    auto& box = child<NotesTextEditor> (*editor);
+    const juce::KeyPress ctrlT ('t', juce::ModifierKeys (juce::ModifierKeys::commandModifier), 0);
+
+    const auto stampItem = [&box]
+    {
+        juce::PopupMenu menu;
+        box.addPopupMenuItems (menu, nullptr);
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text == "Insert Time Stamp")
+                return std::optional (it.getItem());
+        return std::optional<juce::PopupMenu::Item>();
+    };
+
+    // Before any block there is no position: Ctrl+T is used up and changes nothing, and the menu's
+    // item is there but greyed out.
+    box.insertTextAtCaret ("Kick too loud");
+    pumpMessages();
+    const auto told = notifications.stateChanged;
+    EXPECT_TRUE (box.keyPressed (ctrlT));
+    EXPECT_EQ (processor.getNotesText(), "Kick too loud");
+    EXPECT_EQ (notifications.stateChanged, told);
+    ASSERT_TRUE (stampItem().has_value());
+    EXPECT_FALSE (stampItem()->isEnabled);
+
+    struct FixedPlayHead final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setTimeInSeconds (42.5);
+            info.setPpqPosition (85.0);
+            info.setTimeSignature (TimeSignature { 4, 4 });
+            return info;
+        }
+    } playHead;
+
+    processor.setPlayHead (&playHead);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    processor.setPlayHead (nullptr);
+
+    // Over the selection ("too"), saved at once and the host told, undone with one key.
+    box.setHighlightedRegion ({ 5, 8 });
+    EXPECT_TRUE (box.keyPressed (ctrlT));
+    EXPECT_EQ (processor.getNotesText(), "Kick [22.2 | 0:42.5]  loud");
+    EXPECT_EQ (notifications.stateChanged, told + 1);
+    pumpMessages();
+
+    box.keyPressed (juce::KeyPress ('z', juce::ModifierKeys (juce::ModifierKeys::commandModifier), 0));
+    EXPECT_EQ (processor.getNotesText(), "Kick too loud");
+
+    // The menu's item, at the end of the text.
+    ASSERT_TRUE (stampItem().has_value());
+    EXPECT_TRUE (stampItem()->isEnabled);
+    box.moveCaretToEnd();
+    box.performPopupMenuAction (stampItem()->itemID);
+    EXPECT_EQ (processor.getNotesText(), "Kick too loud[22.2 | 0:42.5] ");
 }
 
 TEST_F (Editor, RestoreWhileOpenIsShownAndKept)

@@ -1,7 +1,8 @@
 // A host's threads all at once, with the real window open under the virtual display: the host's
 // thread saves and restores the state in a loop, the audio thread processes blocks, and the message
-// thread types, moves the slider, picks colours and opens and closes the window. Run under
-// ThreadSanitizer too.
+// thread types, moves the slider, picks colours and opens and closes the window; and the audio thread
+// moving the play head while the window stamps its position into the notes. Run under ThreadSanitizer
+// too.
 
 #include "LoadedPlugin.h"
 #include "OpenWindow.h"
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 namespace
@@ -156,4 +158,77 @@ TEST_F (HostThreads, SaveRestoreAndAudioWhileTheUserWorksInTheWindow)
 
     window.reset();
     EXPECT_EQ (StateBlob::parse (parchwillow::host::getComponentState (*plugin)).textBytes, before + "END");
+}
+
+namespace
+{
+    /** A host's play head at 120 BPM in 4/4 that the audio thread moves on by a beat (half a second)
+        each block, so that every position has an exact time and bar and beat. Only that thread
+        writes it. */
+    struct BeatByBeatPlayHead final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            const auto beats = beat.load();
+            PositionInfo info;
+            info.setTimeInSamples (beats * 24000);
+            info.setTimeInSeconds ((double) beats * 0.5);
+            info.setBpm (120.0);
+            info.setPpqPosition ((double) beats);
+            info.setPpqPositionOfLastBarStart ((double) (beats / 4 * 4));
+            info.setTimeSignature (TimeSignature { 4, 4 });
+            info.setIsPlaying (true);
+            return info;
+        }
+
+        std::atomic<juce::int64> beat { 0 };
+    };
+}
+
+TEST_F (HostThreads, StampsWhileTheAudioThreadMovesThePlayHead)
+{
+    BeatByBeatPlayHead playHead;
+    plugin->setPlayHead (&playHead);
+    auto window = std::make_unique<OpenWindow> (*plugin);
+    ASSERT_NE (window->editor, nullptr);
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        while (! stop)
+        {
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            playHead.beat = (playHead.beat + 1) % 7000;   // a loop inside the first hour
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    ASSERT_TRUE (window->click (250, 150));
+    for (int i = 0; i < 20; ++i)
+    {
+        ASSERT_TRUE (window->key ("ctrl+t"));
+        runMessageLoop (20);
+    }
+
+    stop = true;
+    audio.join();
+    runMessageLoop (300);
+    plugin->setPlayHead (nullptr);
+
+    // Every stamp is whole: its bar and beat are those of its own time, never of another block's.
+    const auto text = StateBlob::parse (parchwillow::host::getComponentState (*plugin)).textBytes;
+    const std::regex stamp (R"(\[(\d+)\.(\d) \| (\d+):(\d\d)\.(\d)\] )");
+    int stamps = 0;
+    for (std::sregex_iterator it (text.begin(), text.end(), stamp), end; it != end; ++it, ++stamps)
+    {
+        const auto& m = *it;
+        const auto halfSeconds = (std::stoll (m[3]) * 60 + std::stoll (m[4])) * 2 + std::stoll (m[5]) / 5;
+        EXPECT_EQ (std::stoll (m[1]), halfSeconds / 4 + 1) << m.str();
+        EXPECT_EQ (std::stoll (m[2]), halfSeconds % 4 + 1) << m.str();
+    }
+
+    EXPECT_EQ (stamps, 20) << text;
+    EXPECT_EQ (std::regex_replace (text, stamp, ""), "") << text;
 }

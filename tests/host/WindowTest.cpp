@@ -6,6 +6,7 @@
 #include "OpenWindow.h"
 #include "../support/StateBlob.h"
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -269,6 +270,52 @@ TEST_F (PluginWindow, HostValuesThatAreNotNumbersGiveAZeroChannelAndTheDefaultFo
     ASSERT_NE (window->editor, nullptr);
     const auto box = window->grab().getPixelAt (250, 200);
     EXPECT_TRUE (near (box, juce::Colour (0xff003333))) << box.toDisplayString (false);
+}
+
+TEST_F (PluginWindow, CtrlTStampsThePlayHeadsPositionAtTheCaret)
+{
+    struct SettablePlayHead final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return position; }
+        PositionInfo position;
+    } playHead;
+
+    // 120 BPM in 4/4, as the host's transport gives it at 48 kHz.
+    const auto moveTo = [&] (double seconds)
+    {
+        const auto ppq = seconds * 2.0;
+        playHead.position.setTimeInSamples ((juce::int64) std::llround (seconds * 48000.0));
+        playHead.position.setTimeInSeconds (seconds);
+        playHead.position.setBpm (120.0);
+        playHead.position.setPpqPosition (ppq);
+        playHead.position.setPpqPositionOfLastBarStart (std::floor (ppq / 4.0) * 4.0);
+        playHead.position.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin->processBlock (buffer, midi);
+    };
+
+    plugin->setPlayHead (&playHead);
+    moveTo (42.5);
+
+    ASSERT_TRUE (window->click (250, 150));
+    ASSERT_TRUE (window->type ("Kick "));
+    ASSERT_TRUE (window->key ("ctrl+t"));
+    ASSERT_TRUE (window->type ("too loud"));
+    ASSERT_TRUE (window->key ("Return"));
+
+    moveTo (3725.25);
+    ASSERT_TRUE (window->key ("ctrl+t"));
+    ASSERT_TRUE (window->type ("vocal pitch"));
+
+    const std::string expected = "Kick [22.2 | 0:42.5] too loud\n[1863.3 | 1:02:05.3] vocal pitch";
+    runMessageLoopUntil ([&] { return savedText (*plugin) == expected; });
+    EXPECT_EQ (savedText (*plugin), expected);
+    keep (window->grab(), "editor-time-stamps.png");
+
+    plugin->setPlayHead (nullptr);
 }
 
 TEST_F (LoadedPlugin, OpeningAndTypingLeaveTheProcessLocaleAlone)

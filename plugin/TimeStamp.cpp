@@ -1,0 +1,158 @@
+#include "TimeStamp.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+//==============================================================================
+namespace
+{
+    template <typename Value>
+    std::optional<double> finite (const juce::Optional<Value>& value)
+    {
+        if (value.hasValue() && std::isfinite (static_cast<double> (*value)))
+            return static_cast<double> (*value);
+
+        return std::nullopt;
+    }
+
+    /** "m:ss.s", or "h:mm:ss.s" from an hour on, rounded to a tenth of a second, with a minus sign
+        before a time below zero. */
+    juce::String timeText (double seconds)
+    {
+        const auto tenths = std::llround (std::abs (seconds) * 10.0);
+        const auto hours = tenths / 36000;
+        const auto minutes = (tenths / 600) % 60;
+        const auto wholeSeconds = (tenths / 10) % 60;
+        const auto tenth = tenths % 10;
+
+        juce::String text (seconds < 0.0 && tenths > 0 ? "-" : "");
+
+        if (hours > 0)
+            text << hours << ":" << juce::String (minutes).paddedLeft ('0', 2);
+        else
+            text << minutes;
+
+        return text << ":" << juce::String (wholeSeconds).paddedLeft ('0', 2) << "." << tenth;
+    }
+
+    /** "bar.beat", both counted from 1, or nothing without a PPQ position and a usable time signature. */
+    std::optional<juce::String> musicalText (const PlayheadPosition& position)
+    {
+        if (! position.ppqPosition.has_value() || ! position.timeSignature.has_value()
+            || position.timeSignature->numerator <= 0 || position.timeSignature->denominator <= 0)
+            return std::nullopt;
+
+        const auto ppq = *position.ppqPosition;
+        const auto quartersPerBeat = 4.0 / position.timeSignature->denominator;
+        const auto quartersPerBar = quartersPerBeat * position.timeSignature->numerator;
+
+        // A host that gives no bar of its own has kept one time signature from the start.
+        const auto bar = position.barCount.has_value() ? *position.barCount
+                                                       : (juce::int64) std::floor (ppq / quartersPerBar);
+        const auto barStart = position.ppqPositionOfLastBarStart.value_or ((double) bar * quartersPerBar);
+
+        // A hair of tolerance, so that a beat that starts exactly where it should is not taken for
+        // the end of the one before it.
+        const auto beat = juce::jlimit<juce::int64> (0, position.timeSignature->numerator - 1,
+                                                     (juce::int64) std::floor ((ppq - barStart) / quartersPerBeat + 1.0e-9));
+
+        return juce::String (bar + 1) + "." + juce::String (beat + 1);
+    }
+}
+
+PlayheadPosition PlayheadPosition::from (const juce::AudioPlayHead::PositionInfo& info) noexcept
+{
+    PlayheadPosition position;
+    position.timeInSeconds = finite (info.getTimeInSeconds());
+    position.ppqPosition = finite (info.getPpqPosition());
+    position.ppqPositionOfLastBarStart = finite (info.getPpqPositionOfLastBarStart());
+
+    if (const auto bars = info.getBarCount())
+        position.barCount = *bars;
+
+    if (const auto signature = info.getTimeSignature())
+        position.timeSignature = *signature;
+
+    position.isPlaying = info.getIsPlaying();
+    return position;
+}
+
+juce::String timeStampText (const PlayheadPosition& position)
+{
+    const auto musical = musicalText (position);
+    const auto time = position.timeInSeconds.has_value() ? std::optional (timeText (*position.timeInSeconds))
+                                                         : std::nullopt;
+    if (musical && time)
+        return "[" + *musical + " | " + *time + "] ";
+
+    if (musical || time)
+        return "[" + (musical ? *musical : *time) + "] ";
+
+    return {};
+}
+
+//==============================================================================
+void PublishedPlayhead::publish (const std::optional<PlayheadPosition>& position) noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+
+    // An odd sequence number marks a write in progress.
+    const auto start = sequence.load (relaxed);
+    sequence.store (start + 1, relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+
+    juce::uint32 flags = 0;
+
+    if (position.has_value())
+    {
+        flags |= hasPosition | (position->isPlaying ? juce::uint32 { playing } : 0u);
+
+        if (position->timeInSeconds)             { flags |= hasTime;          timeInSeconds.store (*position->timeInSeconds, relaxed); }
+        if (position->ppqPosition)               { flags |= hasPpq;           ppqPosition.store (*position->ppqPosition, relaxed); }
+        if (position->ppqPositionOfLastBarStart) { flags |= hasLastBarStart;  ppqPositionOfLastBarStart.store (*position->ppqPositionOfLastBarStart, relaxed); }
+        if (position->barCount)                  { flags |= hasBarCount;      barCount.store (*position->barCount, relaxed); }
+
+        if (position->timeSignature)
+        {
+            flags |= hasTimeSignature;
+            numerator.store (position->timeSignature->numerator, relaxed);
+            denominator.store (position->timeSignature->denominator, relaxed);
+        }
+    }
+
+    fields.store (flags, relaxed);
+    sequence.store (start + 2, std::memory_order_release);
+}
+
+std::optional<PlayheadPosition> PublishedPlayhead::read() const noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+
+    for (;;)
+    {
+        const auto before = sequence.load (std::memory_order_acquire);
+
+        if ((before & 1) != 0)
+        {
+            std::this_thread::yield();   // a write is in progress: it takes a moment
+            continue;
+        }
+
+        const auto flags = fields.load (relaxed);
+        PlayheadPosition position;
+
+        if (flags & hasTime)          position.timeInSeconds = timeInSeconds.load (relaxed);
+        if (flags & hasPpq)           position.ppqPosition = ppqPosition.load (relaxed);
+        if (flags & hasLastBarStart)  position.ppqPositionOfLastBarStart = ppqPositionOfLastBarStart.load (relaxed);
+        if (flags & hasBarCount)      position.barCount = barCount.load (relaxed);
+        if (flags & hasTimeSignature) position.timeSignature = juce::AudioPlayHead::TimeSignature { numerator.load (relaxed),
+                                                                                                   denominator.load (relaxed) };
+        position.isPlaying = (flags & playing) != 0;
+
+        std::atomic_thread_fence (std::memory_order_acquire);
+
+        if (sequence.load (relaxed) == before)
+            return (flags & hasPosition) != 0 ? std::optional (position) : std::nullopt;
+    }
+}
