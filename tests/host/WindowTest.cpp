@@ -313,6 +313,7 @@ TEST_F (PluginWindow, CtrlTStampsThePlayHeadsPositionAtTheCaret)
     const std::string expected = "Kick [22.2 | 0:42.5] too loud\n[1863.3 | 1:02:05.3] vocal pitch";
     runMessageLoopUntil ([&] { return savedText (*plugin) == expected; });
     EXPECT_EQ (savedText (*plugin), expected);
+    runMessageLoop (300);   // the last key's paint
     keep (window->grab(), "editor-time-stamps.png");
 
     plugin->setPlayHead (nullptr);
