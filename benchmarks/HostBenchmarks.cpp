@@ -110,9 +110,9 @@ static void Process (benchmark::State& state, const juce::File* bundle)
 BENCHMARK_CAPTURE (Process, parchwillow, &parchwillowBundle);
 BENCHMARK_CAPTURE (Process, baseline, &baselineBundle);
 
-/** `process` with a host play head that moves on with every block, as during playback: Parchwillow
-    keeps each block's position for its time stamps. */
-static void ProcessWithPlayHead (benchmark::State& state, const juce::File* bundle)
+/** `process` with a host play head that moves on with every block, as during playback. Parchwillow
+    reads each block's position for its time stamps while its window is open. */
+static void ProcessWithPlayHead (benchmark::State& state, const juce::File* bundle, bool windowOpen)
 {
     struct MovingPlayHead final : juce::AudioPlayHead
     {
@@ -137,6 +137,7 @@ static void ProcessWithPlayHead (benchmark::State& state, const juce::File* bund
         return;
 
     plugin->setPlayHead (&playHead);
+    std::unique_ptr<juce::AudioProcessorEditor> window (windowOpen ? plugin->createEditorIfNeeded() : nullptr);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     buffer.clear();
@@ -148,10 +149,13 @@ static void ProcessWithPlayHead (benchmark::State& state, const juce::File* bund
         benchmark::ClobberMemory();
     }
 
+    window.reset();
     plugin->setPlayHead (nullptr);
 }
-BENCHMARK_CAPTURE (ProcessWithPlayHead, parchwillow, &parchwillowBundle);
-BENCHMARK_CAPTURE (ProcessWithPlayHead, baseline, &baselineBundle);
+BENCHMARK_CAPTURE (ProcessWithPlayHead, parchwillow, &parchwillowBundle, false);
+BENCHMARK_CAPTURE (ProcessWithPlayHead, baseline, &baselineBundle, false);
+BENCHMARK_CAPTURE (ProcessWithPlayHead, parchwillow_window_open, &parchwillowBundle, true);
+BENCHMARK_CAPTURE (ProcessWithPlayHead, baseline_window_open, &baselineBundle, true);
 
 /** The limit for a pass-through: copying the same two channels of 512 frames. */
 static void CopyStereoBlock (benchmark::State& state)

@@ -59,6 +59,9 @@ def main():
     ratio_row("`process`, 512 stereo frames", t("Process/parchwillow"), "baseline", t("Process/baseline"), 1.02)
     ratio_row("`process`, 512 stereo frames, with a moving play head", t("ProcessWithPlayHead/parchwillow"),
               "baseline", t("ProcessWithPlayHead/baseline"), 1.05)
+    ours, ref = t("ProcessWithPlayHead/parchwillow_window_open"), t("ProcessWithPlayHead/baseline_window_open")
+    rows.append(("`process`, as above, with the window open (the position read for time stamps)", show_time(ours),
+                 f"baseline: {show_time(ref)}", f"{ours / ref:.2f}", "", ""))
     for name in ("parchwillow", "baseline"):
         ours, copy = t(f"Process/{name}"), t("CopyStereoBlock")
         rows.append((f"`process` of the {name}, against copying the block", show_time(ours),

@@ -24,6 +24,7 @@ ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAud
     // as a backstop for changes made some other way, such as by a screen reader.
     notesEditor.onEdit = [this] { storeNotes(); };
     notesEditor.onTextChange = [this] { storeNotes(); };
+    audioProcessor.startFollowingPlayhead();
     notesEditor.timeStampToInsert = [this]
     {
         const auto position = audioProcessor.getLastPlayheadPosition();
@@ -79,6 +80,7 @@ ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAud
 ParchwillowAudioProcessorEditor::~ParchwillowAudioProcessorEditor()
 {
     audioProcessor.notesRestored.removeChangeListener (this);
+    audioProcessor.stopFollowingPlayhead();
     storeNotes();
     textColourSelector.removeChangeListener (this);
     bgColourSelector.removeChangeListener (this);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -90,6 +91,17 @@ void ParchwillowAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& 
 
 void ParchwillowAudioProcessor::publishPlayheadPosition() noexcept
 {
+    // With no window open nothing can be stamped: the host's position is not read, and the last one
+    // is not kept to be stamped into a window opened later.
+    if (playheadFollowers.load (std::memory_order_relaxed) == 0)
+    {
+        if (std::exchange (playheadPublished, false))
+            publishedPlayhead.publish (std::nullopt);
+
+        return;
+    }
+
+    playheadPublished = true;
     const auto* hostPlayHead = getPlayHead();
     const auto position = hostPlayHead != nullptr ? hostPlayHead->getPosition() : juce::nullopt;
 

@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <optional>
 
 //==============================================================================
@@ -100,8 +101,15 @@ public:
     juce::ChangeBroadcaster notesRestored;
 
     /** The host's play head as the last processed block saw it (bypassed or not), or nothing if no
-        block has been processed or the host gave no position. Safe to call on any thread. */
+        block has been processed while the play head was followed, or the host gave no position.
+        Safe to call on any thread. */
     std::optional<PlayheadPosition> getLastPlayheadPosition() const { return publishedPlayhead.read(); }
+
+    /** Each open window follows the play head, so that it can stamp it into the notes; while none
+        does, processing never reads the host's position (reading it costs more than passing the
+        audio through). Called on the message thread, in pairs. */
+    void startFollowingPlayhead() noexcept  { ++playheadFollowers; }
+    void stopFollowingPlayhead() noexcept   { --playheadFollowers; }
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
@@ -116,6 +124,8 @@ private:
     mutable juce::SpinLock notesTextLock;   // held only to swap or copy the string (a reference count)
 
     PublishedPlayhead publishedPlayhead;
+    std::atomic<int> playheadFollowers { 0 };
+    bool playheadPublished = false;   // only the audio thread reads and writes it
 
     //==============================================================================
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParchwillowAudioProcessor)

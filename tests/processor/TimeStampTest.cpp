@@ -86,7 +86,7 @@ TEST (TimeStamp, PositionsThatAreNotFiniteCountAsMissing)
     EXPECT_EQ (timeStampText (PlayheadPosition::from (info)), "[0:42.5] ");
 }
 
-TEST (TimeStamp, TheProcessorPublishesThePlayHeadOfEachBlockBypassedOrNot)
+TEST (TimeStamp, TheProcessorPublishesThePlayHeadOfEachBlockWhileAWindowFollowsIt)
 {
     struct FixedPlayHead final : juce::AudioPlayHead
     {
@@ -100,8 +100,6 @@ TEST (TimeStamp, TheProcessorPublishesThePlayHeadOfEachBlockBypassedOrNot)
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
 
-    EXPECT_FALSE (processor.getLastPlayheadPosition().has_value());   // nothing processed yet
-
     juce::AudioPlayHead::PositionInfo info;
     info.setTimeInSeconds (42.5);
     info.setPpqPosition (85.0);
@@ -110,8 +108,14 @@ TEST (TimeStamp, TheProcessorPublishesThePlayHeadOfEachBlockBypassedOrNot)
     info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
     info.setIsPlaying (true);
     playHead.position = info;
-
     buffer.clear();
+
+    // No window follows the play head yet: processing does not read it.
+    processor.processBlock (buffer, midi);
+    EXPECT_FALSE (processor.getLastPlayheadPosition().has_value());
+
+    processor.startFollowingPlayhead();
+    EXPECT_FALSE (processor.getLastPlayheadPosition().has_value());   // nothing processed since
     processor.processBlock (buffer, midi);
     auto published = processor.getLastPlayheadPosition();
     ASSERT_TRUE (published.has_value());
@@ -128,6 +132,14 @@ TEST (TimeStamp, TheProcessorPublishesThePlayHeadOfEachBlockBypassedOrNot)
 
     // A host that stops giving a position leaves none to stamp.
     playHead.position = juce::nullopt;
+    processor.processBlock (buffer, midi);
+    EXPECT_FALSE (processor.getLastPlayheadPosition().has_value());
+
+    // Once no window follows it, the last position is not kept for a window opened later.
+    playHead.position = info;
+    processor.processBlock (buffer, midi);
+    ASSERT_TRUE (processor.getLastPlayheadPosition().has_value());
+    processor.stopFollowingPlayhead();
     processor.processBlock (buffer, midi);
     EXPECT_FALSE (processor.getLastPlayheadPosition().has_value());
 }
