@@ -95,12 +95,12 @@ juce::String timeStampText (const PlayheadPosition& position)
 //==============================================================================
 void PublishedPlayhead::publish (const std::optional<PlayheadPosition>& position) noexcept
 {
-    constexpr auto relaxed = std::memory_order_relaxed;
-
-    // An odd sequence number marks a write in progress.
-    const auto start = sequence.load (relaxed);
-    sequence.store (start + 1, relaxed);
-    std::atomic_thread_fence (std::memory_order_release);
+    // An odd sequence number marks a write in progress. Each field is stored with release order, so
+    // that a reader who sees any new field also sees the odd number (or a later one) when it checks
+    // again. On x86 these are plain stores; no fence is needed, and ThreadSanitizer follows it all.
+    constexpr auto release = std::memory_order_release;
+    const auto start = sequence.load (std::memory_order_relaxed);
+    sequence.store (start + 1, std::memory_order_relaxed);
 
     juce::uint32 flags = 0;
 
@@ -108,30 +108,32 @@ void PublishedPlayhead::publish (const std::optional<PlayheadPosition>& position
     {
         flags |= hasPosition | (position->isPlaying ? juce::uint32 { playing } : 0u);
 
-        if (position->timeInSeconds)             { flags |= hasTime;          timeInSeconds.store (*position->timeInSeconds, relaxed); }
-        if (position->ppqPosition)               { flags |= hasPpq;           ppqPosition.store (*position->ppqPosition, relaxed); }
-        if (position->ppqPositionOfLastBarStart) { flags |= hasLastBarStart;  ppqPositionOfLastBarStart.store (*position->ppqPositionOfLastBarStart, relaxed); }
-        if (position->barCount)                  { flags |= hasBarCount;      barCount.store (*position->barCount, relaxed); }
+        if (position->timeInSeconds)             { flags |= hasTime;          timeInSeconds.store (*position->timeInSeconds, release); }
+        if (position->ppqPosition)               { flags |= hasPpq;           ppqPosition.store (*position->ppqPosition, release); }
+        if (position->ppqPositionOfLastBarStart) { flags |= hasLastBarStart;  ppqPositionOfLastBarStart.store (*position->ppqPositionOfLastBarStart, release); }
+        if (position->barCount)                  { flags |= hasBarCount;      barCount.store (*position->barCount, release); }
 
         if (position->timeSignature)
         {
             flags |= hasTimeSignature;
-            numerator.store (position->timeSignature->numerator, relaxed);
-            denominator.store (position->timeSignature->denominator, relaxed);
+            numerator.store (position->timeSignature->numerator, release);
+            denominator.store (position->timeSignature->denominator, release);
         }
     }
 
-    fields.store (flags, relaxed);
-    sequence.store (start + 2, std::memory_order_release);
+    fields.store (flags, release);
+    sequence.store (start + 2, release);
 }
 
 std::optional<PlayheadPosition> PublishedPlayhead::read() const noexcept
 {
-    constexpr auto relaxed = std::memory_order_relaxed;
+    // Each field is loaded with acquire order, so that the second look at the sequence number
+    // cannot happen before any of them: if it is unchanged, no write overlapped the read.
+    constexpr auto acquire = std::memory_order_acquire;
 
     for (;;)
     {
-        const auto before = sequence.load (std::memory_order_acquire);
+        const auto before = sequence.load (acquire);
 
         if ((before & 1) != 0)
         {
@@ -139,20 +141,18 @@ std::optional<PlayheadPosition> PublishedPlayhead::read() const noexcept
             continue;
         }
 
-        const auto flags = fields.load (relaxed);
+        const auto flags = fields.load (acquire);
         PlayheadPosition position;
 
-        if (flags & hasTime)          position.timeInSeconds = timeInSeconds.load (relaxed);
-        if (flags & hasPpq)           position.ppqPosition = ppqPosition.load (relaxed);
-        if (flags & hasLastBarStart)  position.ppqPositionOfLastBarStart = ppqPositionOfLastBarStart.load (relaxed);
-        if (flags & hasBarCount)      position.barCount = barCount.load (relaxed);
-        if (flags & hasTimeSignature) position.timeSignature = juce::AudioPlayHead::TimeSignature { numerator.load (relaxed),
-                                                                                                   denominator.load (relaxed) };
+        if (flags & hasTime)          position.timeInSeconds = timeInSeconds.load (acquire);
+        if (flags & hasPpq)           position.ppqPosition = ppqPosition.load (acquire);
+        if (flags & hasLastBarStart)  position.ppqPositionOfLastBarStart = ppqPositionOfLastBarStart.load (acquire);
+        if (flags & hasBarCount)      position.barCount = barCount.load (acquire);
+        if (flags & hasTimeSignature) position.timeSignature = juce::AudioPlayHead::TimeSignature { numerator.load (acquire),
+                                                                                                   denominator.load (acquire) };
         position.isPlaying = (flags & playing) != 0;
 
-        std::atomic_thread_fence (std::memory_order_acquire);
-
-        if (sequence.load (relaxed) == before)
+        if (sequence.load (std::memory_order_relaxed) == before)
             return (flags & hasPosition) != 0 ? std::optional (position) : std::nullopt;
     }
 }

@@ -49,8 +49,9 @@ private:
         hasBarCount = 1 << 4, hasTimeSignature = 1 << 5, playing = 1 << 6
     };
 
-    // Every field is an atomic of its own (written and read relaxed), so that a read that overlaps
-    // a write is never a data race; the sequence number tells a torn read from a whole one.
+    // Every field is an atomic of its own (stored with release, loaded with acquire order), so that a
+    // read that overlaps a write is never a data race; the sequence number tells a torn read from a
+    // whole one.
     std::atomic<juce::uint32> sequence { 0 };
     std::atomic<juce::uint32> fields { 0 };
     std::atomic<double> timeInSeconds { 0.0 }, ppqPosition { 0.0 }, ppqPositionOfLastBarStart { 0.0 };
