@@ -25,6 +25,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils openbox fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
+  python3 lintian ardour
 )
 
 install_packages() {

@@ -1,0 +1,74 @@
+# The release packages, made by CPack from the Release build (tools/package.sh builds the bundle and
+# runs CPack):
+#   Parchwillow-<version>-linux-x86_64.tar.gz  the bundle to drop into ~/.vst3, the README and the licence;
+#   parchwillow_<version>_amd64.deb           the bundle in /usr/lib/vst3, the system-wide VST3 folder.
+# The two lay the same files out differently, so each is an install component of its own, and
+# cmake/PackageGenerators.cmake picks the one each generator packs. Both strip the plug-in's symbols.
+
+# Installing (and so packaging) takes the bundle as built; it does not build everything first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+
+# The bundle as JUCE builds it: Parchwillow.vst3/Contents/<arch>-linux/Parchwillow.so, and the
+# manifest JUCE writes after the build in Contents/Resources.
+get_target_property(binary_dir Parchwillow_VST3 LIBRARY_OUTPUT_DIRECTORY)
+get_filename_component(arch_dir "${binary_dir}" NAME)
+get_filename_component(contents_dir "${binary_dir}" DIRECTORY)
+get_filename_component(bundle_dir "${contents_dir}" DIRECTORY)
+get_filename_component(bundle_name "${bundle_dir}" NAME)
+
+set(archive_dir "${bundle_name}")
+set(system_dir "lib/vst3/${bundle_name}")
+
+foreach(component IN ITEMS archive system)
+    set(dir "${${component}_dir}")
+    install(TARGETS Parchwillow_VST3 LIBRARY DESTINATION "${dir}/Contents/${arch_dir}" COMPONENT ${component})
+    install(FILES "${contents_dir}/Resources/moduleinfo.json" DESTINATION "${dir}/Contents/Resources"
+            COMPONENT ${component})
+endforeach()
+
+install(FILES README.md LICENSE DESTINATION . COMPONENT archive)
+
+# A Debian package's documentation: the copyright file, and the changelog compressed as Debian
+# policy asks (gzip -9n, so the package is the same bytes from one build to the next).
+set(changelog_gz "${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz")
+file(MAKE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/packaging")
+execute_process(COMMAND gzip -9nc "${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/changelog"
+                OUTPUT_FILE "${changelog_gz}" COMMAND_ERROR_IS_FATAL ANY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS packaging/debian/changelog)
+
+# The licence's text as a copyright file holds it: each line indented by a space, empty lines as " .".
+file(READ LICENSE agpl_text)
+string(REGEX REPLACE "[\n ]+$" "" agpl_text "${agpl_text}")
+string(REPLACE "\n" "\n " agpl_text " ${agpl_text}")
+foreach(pass 1 2)   # twice, for empty lines that follow each other
+    string(REPLACE "\n \n" "\n .\n" agpl_text "${agpl_text}")
+endforeach()
+configure_file(packaging/debian/copyright.in "${CMAKE_CURRENT_BINARY_DIR}/packaging/copyright" @ONLY)
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/packaging/copyright" "${changelog_gz}"
+        DESTINATION share/doc/parchwillow COMPONENT system)
+
+set(CPACK_PACKAGE_NAME "Parchwillow")
+set(CPACK_PACKAGE_VENDOR "Kelmiro")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "notes pad for the DAW (VST3 plug-in)")
+set(CPACK_PACKAGE_DESCRIPTION "Parchwillow is a VST3 effect whose window holds free text: notes \
+about a track or a mix, saved inside the host project with the plug-in's state. Text colour, \
+background colour and font height are host parameters. The audio passes through untouched.")
+set(CPACK_RESOURCE_FILE_LICENSE "${CMAKE_SOURCE_DIR}/LICENSE")
+set(CPACK_GENERATOR TGZ DEB)
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_SOURCE_DIR}/cmake/PackageGenerators.cmake")
+
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_PACKAGE_NAME parchwillow)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kelmiro <parchwillow@kelmiro.example>")
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kelmiro.example")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+include(CPack)
