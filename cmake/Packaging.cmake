@@ -51,16 +51,16 @@ set(CPACK_PACKAGE_NAME "Parchwillow")
 set(CPACK_PACKAGE_VENDOR "Kelmiro")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "notes pad for the DAW (VST3 plug-in)")
-set(CPACK_PACKAGE_DESCRIPTION "Parchwillow is a VST3 effect whose window holds free text: notes \
-about a track or a mix, saved inside the host project with the plug-in's state. Text colour, \
-background colour and font height are host parameters. The audio passes through untouched.")
+set(CPACK_PACKAGE_DESCRIPTION "Parchwillow is a VST3 effect whose window holds free text: notes\n\
+about a track or a mix, saved inside the host project with the plug-in's state.\n\
+Text colour, background colour and font height are host parameters. The audio\n\
+passes through untouched.")
 set(CPACK_RESOURCE_FILE_LICENSE "${CMAKE_SOURCE_DIR}/LICENSE")
 set(CPACK_GENERATOR TGZ DEB)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_SOURCE_DIR}/cmake/PackageGenerators.cmake")
 
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

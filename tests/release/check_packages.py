@@ -79,7 +79,7 @@ def check_debian_package(package, work):
     run("dpkg-deb", "--extract", package, root)
     problems += [f"{package}: {p}" for p in faults(os.path.join(root, "usr/lib/vst3", PLUGIN), stripped=True)]
 
-    lintian = subprocess.run(["lintian", "--fail-on", "error", "--no-tag-display-limit", package],
+    lintian = subprocess.run(["lintian", "--fail-on", "error", "--tag-display-limit", "0", package],
                              capture_output=True, text=True)
     print(lintian.stdout + lintian.stderr)
     if lintian.returncode != 0:
