@@ -74,7 +74,7 @@ ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAud
     const auto notes = audioProcessor.getNotes();
     notesRestoreCount = notes.restoreCount;
     notesEditor.setText (notes.text, true);
-    notesInStep = notesEditor.getText();
+    notesAgreedWithProcessor = notesEditor.getText();
 }
 
 ParchwillowAudioProcessorEditor::~ParchwillowAudioProcessorEditor()
@@ -173,9 +173,9 @@ void ParchwillowAudioProcessorEditor::storeNotes()
     // the user has not touched would still change the stored notes.
     auto text = notesEditor.getText();
 
-    if (text != notesInStep && audioProcessor.setNotesFromEditor (text, notesRestoreCount))
+    if (text != notesAgreedWithProcessor && audioProcessor.setNotesFromEditor (text, notesRestoreCount))
     {
-        notesInStep = std::move (text);
+        notesAgreedWithProcessor = std::move (text);
         tellHostOfEdit();
     }
 }
@@ -205,5 +205,5 @@ void ParchwillowAudioProcessorEditor::showRestoredNotes()
 
     notesRestoreCount = notes.restoreCount;
     notesEditor.setText (notes.text, false);
-    notesInStep = notesEditor.getText();
+    notesAgreedWithProcessor = notesEditor.getText();
 }

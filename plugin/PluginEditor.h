@@ -48,7 +48,7 @@ private:
     // How many restores had replaced the processor's notes when the text box last took them, and
     // the text the box and the processor last agreed on.
     juce::uint32 notesRestoreCount = 0;
-    juce::String notesInStep;
+    juce::String notesAgreedWithProcessor;
 
     // Set when the host has been told of an edit, until the message loop's next pass.
     bool hostToldOfEditThisPass = false;

@@ -7,11 +7,10 @@
 # this machine's own apt sources; the system's apt configuration is left as it is.
 # Everything lands in the cache folder (PARCHWILLOW_CACHE, by default ~/.cache/parchwillow), never in
 # the checkout. A finished step leaves a stamp, so a second run only checks and is done in seconds.
-# The last line printed names the cache folder; tools/env.sh reads the paths from there.
+# The versions and paths are in tools/paths.sh, which the other tools read too.
 set -euo pipefail
 
-CACHE="${PARCHWILLOW_CACHE:-$HOME/.cache/parchwillow}"
-JUCE_VERSION="8.0.6"
+source "$(dirname "${BASH_SOURCE[0]}")/paths.sh"
 VST3SDK_PACKAGE="vst3sdk"
 SUITE="trixie"
 
@@ -93,7 +92,7 @@ JUCE_PATCHES_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/../patches/juce" && pwd)"
 juce_patches_id() { cat "$JUCE_PATCHES_DIR"/*.patch | sha256sum | cut -d' ' -f1; }
 
 fetch_juce() {
-  local dest="$CACHE/juce-$JUCE_VERSION"
+  local dest="$JUCE_DIR"
   local patches_id
   patches_id=$(juce_patches_id)
   [ -f "$dest/.complete" ] && [ "$(cat "$dest/.complete")" = "$patches_id" ] && { say "JUCE $JUCE_VERSION: present"; return; }
@@ -126,7 +125,7 @@ fetch_juce() {
 }
 
 build_validator() {
-  local dest="$CACHE/vst3-validator"
+  local dest="$VST3_VALIDATOR_DIR"
   [ -x "$dest/validator" ] && [ -f "$dest/.complete" ] && { say "VST3 validator: present"; return; }
   private_apt
   local stanza version directory

@@ -23,8 +23,10 @@ ctest_in() { "${display[@]}" ctest --test-dir "$1" --output-on-failure --timeout
 
 echo "[test] state fuzzer build in $BUILD_DIR/fuzz" >&2
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DPARCHWILLOW_JUCE_DIR="$CACHE/juce-8.0.6" -DPARCHWILLOW_BUILD_TESTS=OFF -DPARCHWILLOW_BUILD_FUZZER=ON >/dev/null
+      -DPARCHWILLOW_JUCE_DIR="$JUCE_DIR" -DPARCHWILLOW_BUILD_TESTS=OFF -DPARCHWILLOW_BUILD_FUZZER=ON >/dev/null
 cmake --build "$BUILD_DIR/fuzz" --target state_fuzzer
+# The Release suite runs the fuzzer for a minute: it is registered there once it has been built.
+cmake -S . -B "$BUILD_DIR" -DPARCHWILLOW_STATE_FUZZER="$(realpath "$BUILD_DIR/fuzz/tests/fuzz/state_fuzzer")" >/dev/null
 
 echo "[test] Release build and suite in $BUILD_DIR" >&2
 cmake --build "$BUILD_DIR"
@@ -40,7 +42,7 @@ sanitized() {
     local dir="$1" sanitizers="$2"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARCHWILLOW_SANITIZE="$sanitizers" \
           -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-          -DPARCHWILLOW_JUCE_DIR="$CACHE/juce-8.0.6" -DPARCHWILLOW_BUILD_BENCHMARKS=OFF \
+          -DPARCHWILLOW_JUCE_DIR="$JUCE_DIR" -DPARCHWILLOW_BUILD_BENCHMARKS=OFF \
           -DPARCHWILLOW_VST3_VALIDATOR= -DPARCHWILLOW_STATE_FUZZER= >/dev/null
 }
 
