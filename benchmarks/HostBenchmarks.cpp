@@ -222,7 +222,7 @@ static juce::MemoryBlock distinctNamesOfSize (size_t bytes, int perNode)
         out.writeCompressedInt (count);
         for (int i = first; i < first + count; ++i)
         {
-            char name[10];
+            char name[16];   // "n" and seven digits, and the zero that ends a name in the tree
             std::snprintf (name, sizeof (name), "n%07d", i);
             out.write (name, 9);
             out.writeCompressedInt (0);

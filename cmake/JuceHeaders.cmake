@@ -3,7 +3,7 @@
 # their headers; this hands it the modules' include paths and definitions without their sources.
 function(parchwillow_use_juce_headers target scope)
     foreach(module IN LISTS ARGN)
-        target_include_directories(${target} ${scope}
+        target_include_directories(${target} SYSTEM ${scope}
             $<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>)
         target_compile_definitions(${target} ${scope}
             $<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>)

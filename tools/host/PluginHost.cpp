@@ -59,10 +59,10 @@ namespace parchwillow::host
                 return Steinberg::kResultOk;
             }
 
-            Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
+            Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queriedIid, void** obj) override
             {
-                if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::IBStream::iid)
-                    || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid))
+                if (Steinberg::FUnknownPrivate::iidEqual (queriedIid, Steinberg::IBStream::iid)
+                    || Steinberg::FUnknownPrivate::iidEqual (queriedIid, Steinberg::FUnknown::iid))
                 {
                     addRef();
                     *obj = this;
