@@ -3,12 +3,16 @@
 
 #include "PluginEditor.h"
 #include "baseline/BaselineProcessor.h"
-#include "../tests/support/MessagePump.h"
+#include "Components.h"
+#include "MessageLoop.h"
 
 #include "BenchmarkMain.h"
 
 #include <algorithm>
 #include <vector>
+
+using parchwillow::host::dispatchPendingMessages;
+using parchwillow::test::child;
 
 namespace
 {
@@ -39,15 +43,6 @@ namespace
         return text.toString().substring (0, bytes);
     }
 
-    template <typename Type>
-    Type& child (juce::Component& parent)
-    {
-        for (auto* c : parent.getChildren())
-            if (auto* typed = dynamic_cast<Type*> (c))
-                return *typed;
-        throw std::runtime_error ("no such child");
-    }
-
     /** What the window's first paint draws: the whole editor. */
     void paintAll (juce::Component& c)
     {
@@ -63,7 +58,7 @@ namespace
               slider (child<juce::Slider> (*editor))
         {
             paintAll (*editor);
-            pumpMessages();
+            dispatchPendingMessages();
         }
 
         static ParchwillowAudioProcessor& withNote (ParchwillowAudioProcessor& p, int noteBytes)
@@ -75,7 +70,7 @@ namespace
         ~OpenNotes()
         {
             editor.reset();
-            pumpMessages();
+            dispatchPendingMessages();
         }
 
         ParchwillowAudioProcessor processor;
@@ -95,7 +90,7 @@ static void timeOpening (benchmark::State& state, juce::AudioProcessor& processo
         paintAll (*editor);
         state.PauseTiming();
         editor.reset();
-        pumpMessages();
+        dispatchPendingMessages();
         state.ResumeTiming();
     }
 }
@@ -127,7 +122,7 @@ static void Keystroke (benchmark::State& state, bool atEnd)
     {
         open.notes.setCaretPosition (atEnd ? open.notes.getTotalNumChars() : position);
         open.notes.keyPressed (juce::KeyPress ('x', 0, 'x'));
-        pumpMessages();
+        dispatchPendingMessages();
         paintAll (open.notes);
     }
 }
@@ -147,7 +142,7 @@ static void SliderDragStep (benchmark::State& state)
             step = -step;
         height += step;
         open.slider.setValue (height, juce::sendNotificationSync);
-        pumpMessages();
+        dispatchPendingMessages();
         paintAll (open.notes);
     }
 }

@@ -7,7 +7,8 @@
 #      on), in $BUILD_DIR/asan;
 #   4. the thread tests (the host's threads at work, and instances from two threads at once) built
 #      with ThreadSanitizer, in $BUILD_DIR/tsan.
-# A sanitizer report ends its test with a failure. Set PARCHWILLOW_SKIP_SANITIZERS=1 to stop after 2.
+# A sanitizer report ends its test with a failure, and a warning in our own code ends the build (the
+# trees are configured with PARCHWILLOW_WARNINGS_AS_ERRORS). Set PARCHWILLOW_SKIP_SANITIZERS=1 to stop after 2.
 # The window tests run under a virtual X display, with a window manager, when there is no display already.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,10 +24,12 @@ ctest_in() { "${display[@]}" ctest --test-dir "$1" --output-on-failure --timeout
 
 echo "[test] state fuzzer build in $BUILD_DIR/fuzz" >&2
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DPARCHWILLOW_JUCE_DIR="$JUCE_DIR" -DPARCHWILLOW_BUILD_TESTS=OFF -DPARCHWILLOW_BUILD_FUZZER=ON >/dev/null
+      -DPARCHWILLOW_JUCE_DIR="$JUCE_DIR" -DPARCHWILLOW_BUILD_TESTS=OFF -DPARCHWILLOW_BUILD_FUZZER=ON \
+      -DPARCHWILLOW_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$BUILD_DIR/fuzz" --target state_fuzzer
 # The Release suite runs the fuzzer for a minute: it is registered there once it has been built.
-cmake -S . -B "$BUILD_DIR" -DPARCHWILLOW_STATE_FUZZER="$(realpath "$BUILD_DIR/fuzz/tests/fuzz/state_fuzzer")" >/dev/null
+cmake -S . -B "$BUILD_DIR" -DPARCHWILLOW_STATE_FUZZER="$(realpath "$BUILD_DIR/fuzz/tests/fuzz/state_fuzzer")" \
+      -DPARCHWILLOW_WARNINGS_AS_ERRORS=ON >/dev/null
 
 echo "[test] Release build and suite in $BUILD_DIR" >&2
 cmake --build "$BUILD_DIR"
@@ -43,7 +46,7 @@ sanitized() {
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARCHWILLOW_SANITIZE="$sanitizers" \
           -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
           -DPARCHWILLOW_JUCE_DIR="$JUCE_DIR" -DPARCHWILLOW_BUILD_BENCHMARKS=OFF \
-          -DPARCHWILLOW_VST3_VALIDATOR= -DPARCHWILLOW_STATE_FUZZER= >/dev/null
+          -DPARCHWILLOW_VST3_VALIDATOR= -DPARCHWILLOW_STATE_FUZZER= -DPARCHWILLOW_WARNINGS_AS_ERRORS=ON >/dev/null
 }
 
 echo "[test] AddressSanitizer + UndefinedBehaviorSanitizer build and suite in $BUILD_DIR/asan" >&2

@@ -1,14 +1,18 @@
 // The editor in-process, with JUCE's message queue pumped as a host's message loop would.
 
 #include "PluginEditor.h"
-#include "../support/MessagePump.h"
-#include "../support/StateBlob.h"
+#include "Components.h"
+#include "MessageLoop.h"
+#include "ProcessorState.h"
+#include "StateBlob.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <thread>
 
+using namespace parchwillow::test;
+using parchwillow::host::dispatchPendingMessages;
 
 namespace
 {
@@ -25,21 +29,6 @@ namespace
         std::vector<int> changed;
         int stateChanged = 0;   // the host told that the project changed (VST3's setDirty)
     };
-
-    template <typename Type>
-    Type& child (juce::Component& parent, std::function<bool (Type&)> matches = [] (Type&) { return true; })
-    {
-        for (auto* c : parent.getChildren())
-            if (auto* typed = dynamic_cast<Type*> (c); typed != nullptr && matches (*typed))
-                return *typed;
-
-        throw std::runtime_error ("no such child");
-    }
-
-    void restore (ParchwillowAudioProcessor& p, const juce::MemoryBlock& block)
-    {
-        p.setStateInformation (block.getData(), (int) block.getSize());
-    }
 }
 
 class Editor : public ::testing::Test
@@ -54,7 +43,7 @@ protected:
     void TearDown() override
     {
         editor.reset();
-        pumpMessages();
+        dispatchPendingMessages();
         processor.removeListener (&notifications);
     }
 
@@ -160,7 +149,7 @@ TEST_F (Editor, DefaultColoursAndTheBackgroundDrift)
     // The background picker started at 33 33 33, not its initial white: its one change message
     // writes 51/255 to the three background channels, which snap to the grid value below 0.2.
     EXPECT_TRUE (notifications.changed.empty());
-    pumpMessages();
+    dispatchPendingMessages();
     EXPECT_EQ (notifications.changed, (std::vector<int> { 3, 4, 5 }));
     for (auto* id : { "bg_r", "bg_g", "bg_b" })
         EXPECT_EQ (value (id), 0.01f * 20) << id;
@@ -171,14 +160,14 @@ TEST_F (Editor, DefaultColoursAndTheBackgroundDrift)
     close();
     open();
     EXPECT_EQ (background(), juce::Colour (0xff323232));
-    pumpMessages();
+    dispatchPendingMessages();
     EXPECT_EQ (notifications.changed.size(), 6u);
     EXPECT_EQ (background(), juce::Colour (0xff323232));
 }
 
 TEST_F (Editor, PickedColoursGoThroughTheParameterGrid)
 {
-    pumpMessages();   // the background picker's first message
+    dispatchPendingMessages();   // the background picker's first message
 
     struct Case { bool textPicker; juce::Colour picked; float stored[3]; juce::Colour shown; };
     const Case cases[] {
@@ -196,7 +185,7 @@ TEST_F (Editor, PickedColoursGoThroughTheParameterGrid)
         const auto before = notifications.changed.size();
 
         selector.setCurrentColour (c.picked);
-        pumpMessages();
+        dispatchPendingMessages();
 
         EXPECT_EQ (value (ids.red), c.stored[0]);
         EXPECT_EQ (value (ids.green), c.stored[1]);
@@ -209,10 +198,10 @@ TEST_F (Editor, PickedColoursGoThroughTheParameterGrid)
 
 TEST_F (Editor, ColourAutomationIsNotFollowedWhileOpen)
 {
-    pumpMessages();
+    dispatchPendingMessages();
     processor.findParameter ("text_r")->setValueNotifyingHost (0.0f);
     processor.findParameter ("bg_g")->setValueNotifyingHost (1.0f);
-    pumpMessages();
+    dispatchPendingMessages();
 
     EXPECT_EQ (textColour(), juce::Colour (0xffffffff));
     EXPECT_EQ (background(), juce::Colour (0xff323232));
@@ -241,7 +230,7 @@ TEST_F (Editor, FontSliderAndAutomation)
 
     EXPECT_EQ (value ("font_size"), 36.0f);
     EXPECT_EQ (notes->getFont().getHeight(), 20.0f);
-    pumpMessages();
+    dispatchPendingMessages();
     EXPECT_EQ (notes->getFont().getHeight(), 36.0f);
     EXPECT_GT (notes->getTextHeight(), heightAt20 * 1.5);   // the existing text was laid out again
 
@@ -250,7 +239,7 @@ TEST_F (Editor, FontSliderAndAutomation)
     const juce::Point<float> centre = slider->getLocalBounds().getCentre().toFloat();
     slider->mouseDoubleClick (juce::MouseEvent (mouse, centre, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, slider, slider,
                                                 juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(), 2, false));
-    pumpMessages();
+    dispatchPendingMessages();
     EXPECT_EQ (slider->getValue(), 20.0);
     EXPECT_EQ (value ("font_size"), 20.0f);
     EXPECT_EQ (notes->getFont().getHeight(), 20.0f);
@@ -258,7 +247,7 @@ TEST_F (Editor, FontSliderAndAutomation)
     // Host automation moves the slider and re-applies the font.
     auto* fontSize = processor.findParameter ("font_size");
     fontSize->setValueNotifyingHost (fontSize->convertTo0to1 (48.0f));
-    pumpMessages();
+    dispatchPendingMessages();
     EXPECT_EQ (slider->getValue(), 48.0);
     EXPECT_EQ (notes->getFont().getHeight(), 48.0f);
 }
@@ -286,17 +275,17 @@ TEST_F (Editor, ReappliedFontTakesTheCurrentTextColour)
     };
 
     notes->setText ("before the pick");
-    pumpMessages();
+    dispatchPendingMessages();
     const auto [redBefore, whiteBefore] = countText();
     EXPECT_EQ (redBefore, 0);
     EXPECT_GT (whiteBefore, 50);
 
     textSelector->setCurrentColour (juce::Colour (0xffff0000));
-    pumpMessages();
+    dispatchPendingMessages();
     EXPECT_EQ (countText(), std::pair (0, whiteBefore));   // the existing text kept its colour
 
     slider->setValue (36.0, juce::sendNotificationSync);
-    pumpMessages();
+    dispatchPendingMessages();
     const auto [red, white] = countText();
     EXPECT_GT (red, 50);
     EXPECT_EQ (white, 0);
@@ -374,7 +363,7 @@ TEST_F (Editor, EditedNotesAreLaidOutAsWhenOpenedOnTheirText)
     close();
     restore (processor, StateBlob::blob (longNote().toStdString(), StateBlob::tree ({})));
     open();
-    pumpMessages();
+    dispatchPendingMessages();
 
     // Edits stay off runs too long to be words: the box holds those as pieces, and a piece edited
     // into such a run starts where the box opened afresh would not start one.
@@ -416,7 +405,7 @@ TEST_F (Editor, EditedNotesAreLaidOutAsWhenOpenedOnTheirText)
         SCOPED_TRACE (name);
         look();   // so that the layout the box keeps is in use when the edit comes
         edit();
-        pumpMessages();
+        dispatchPendingMessages();
 
         const auto text = notes->getText();
         const auto bounds = notes->getBounds();
@@ -430,7 +419,7 @@ TEST_F (Editor, EditedNotesAreLaidOutAsWhenOpenedOnTheirText)
         close();
         open();
         notes->setBounds (bounds);
-        pumpMessages();
+        dispatchPendingMessages();
         ASSERT_EQ (notes->getText(), text);
         EXPECT_TRUE (layoutOf (*notes) == edited);
         auto view = editedViews.begin();
@@ -462,7 +451,7 @@ TEST_F (Editor, NotesRoundTripExactly)
         open();
         EXPECT_EQ (notes->getText(), string (c.shown));
 
-        pumpMessages();
+        dispatchPendingMessages();
         close();   // opened and closed without an edit: the stored notes are untouched, byte for byte
         EXPECT_EQ (processor.getNotesText(), string (c.stored));
 
@@ -476,7 +465,7 @@ TEST_F (Editor, NotesRoundTripExactly)
 TEST_F (Editor, TypedTextReachesTheProcessorWhileOpen)
 {
     notes->insertTextAtCaret ("typed while open\n");
-    pumpMessages();
+    dispatchPendingMessages();
     EXPECT_EQ (processor.getNotesText(), "typed while open\n");
 
     juce::MemoryBlock saved;
@@ -486,7 +475,7 @@ TEST_F (Editor, TypedTextReachesTheProcessorWhileOpen)
 
 TEST_F (Editor, EveryEditIsInTheProcessorAtOnceAndTheHostToldOncePerPass)
 {
-    pumpMessages();   // the background picker's first message
+    dispatchPendingMessages();   // the background picker's first message
     ASSERT_EQ (notifications.stateChanged, 0);
 
     const auto savedText = [this]
@@ -504,7 +493,7 @@ TEST_F (Editor, EveryEditIsInTheProcessorAtOnceAndTheHostToldOncePerPass)
     EXPECT_EQ (savedText(), "one two");
     EXPECT_EQ (notifications.stateChanged, 1);
 
-    pumpMessages();
+    dispatchPendingMessages();
     const juce::ModifierKeys command (juce::ModifierKeys::commandModifier);
     const std::tuple<const char*, std::function<void()>, const char*> edits[] {
         { "undo key",         [&] { notes->keyPressed (juce::KeyPress ('z', command, 0)); },                     "" },
@@ -521,7 +510,7 @@ TEST_F (Editor, EveryEditIsInTheProcessorAtOnceAndTheHostToldOncePerPass)
         edit();
         EXPECT_EQ (savedText(), text);
         EXPECT_EQ (notifications.stateChanged, before + 1);
-        pumpMessages();
+        dispatchPendingMessages();
     }
 
     // Keys that change nothing, a restore, and closing tell the host nothing.
@@ -529,7 +518,7 @@ TEST_F (Editor, EveryEditIsInTheProcessorAtOnceAndTheHostToldOncePerPass)
     notes->keyPressed (juce::KeyPress (juce::KeyPress::leftKey));
     notes->keyPressed (juce::KeyPress ('a', command, 0));
     restore (processor, StateBlob::blob ("restored", StateBlob::tree ({})));
-    pumpMessages();
+    dispatchPendingMessages();
     close();
     EXPECT_EQ (notifications.stateChanged, before);
     EXPECT_EQ (processor.getNotesText(), "restored");
@@ -537,7 +526,7 @@ TEST_F (Editor, EveryEditIsInTheProcessorAtOnceAndTheHostToldOncePerPass)
 
 TEST_F (Editor, TimeStampsGoInAtTheCaretAsTypedTextDoes)
 {
-    pumpMessages();   // the background picker's first message
+    dispatchPendingMessages();   // the background picker's first message
     auto& box = child<NotesTextEditor> (*editor);
     const juce::KeyPress ctrlT ('t', juce::ModifierKeys (juce::ModifierKeys::commandModifier), 0);
 
@@ -554,7 +543,7 @@ TEST_F (Editor, TimeStampsGoInAtTheCaretAsTypedTextDoes)
     // Before any block there is no position: Ctrl+T is used up and changes nothing, and the menu's
     // item is there but greyed out.
     box.insertTextAtCaret ("Kick too loud");
-    pumpMessages();
+    dispatchPendingMessages();
     const auto told = notifications.stateChanged;
     EXPECT_TRUE (box.keyPressed (ctrlT));
     EXPECT_EQ (processor.getNotesText(), "Kick too loud");
@@ -585,7 +574,7 @@ TEST_F (Editor, TimeStampsGoInAtTheCaretAsTypedTextDoes)
     EXPECT_TRUE (box.keyPressed (ctrlT));
     EXPECT_EQ (processor.getNotesText(), "Kick [22.2 | 0:42.5]  loud");
     EXPECT_EQ (notifications.stateChanged, told + 1);
-    pumpMessages();
+    dispatchPendingMessages();
 
     box.keyPressed (juce::KeyPress ('z', juce::ModifierKeys (juce::ModifierKeys::commandModifier), 0));
     EXPECT_EQ (processor.getNotesText(), "Kick too loud");
@@ -601,11 +590,11 @@ TEST_F (Editor, TimeStampsGoInAtTheCaretAsTypedTextDoes)
 TEST_F (Editor, RestoreWhileOpenIsShownAndKept)
 {
     notes->insertTextAtCaret ("old text");
-    pumpMessages();
+    dispatchPendingMessages();
 
     std::thread host ([this] { restore (processor, StateBlob::blob ("restored", StateBlob::tree ({}))); });
     host.join();
-    pumpMessages();
+    dispatchPendingMessages();
 
     EXPECT_EQ (notes->getText(), "restored");
     close();
@@ -615,12 +604,12 @@ TEST_F (Editor, RestoreWhileOpenIsShownAndKept)
 TEST_F (Editor, RestoreJustBeforeClosingIsNotOverwritten)
 {
     notes->insertTextAtCaret ("old text");
-    pumpMessages();
+    dispatchPendingMessages();
 
     std::thread host ([this] { restore (processor, StateBlob::blob ("restored", StateBlob::tree ({}))); });
     host.join();
     close();          // before the editor has seen the restore
-    pumpMessages();   // the restore's message finds no editor
+    dispatchPendingMessages();   // the restore's message finds no editor
 
     EXPECT_EQ (processor.getNotesText(), "restored");
 }

@@ -3,18 +3,14 @@
 // fresh processor and saving again gives the same text, parameter values and bytes.
 
 #include "PluginProcessor.h"
+#include "ProcessorState.h"
 
 #include <cstdlib>
 
+using parchwillow::test::save;
+
 namespace
 {
-    juce::MemoryBlock save (ParchwillowAudioProcessor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
-
     void check (bool condition, const char* what)
     {
         if (! condition)
@@ -56,10 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto valueA = a->range.snapToLegalValue (a->get());
         const auto valueB = b->range.snapToLegalValue (b->get());
 
-        if (valueA != valueB)
+        const auto same = juce::exactlyEqual (valueA, valueB);
+        if (! same)
             fprintf (stderr, "%s: %.9g then %.9g\n", a->getParameterID().toRawUTF8(), (double) valueA, (double) valueB);
 
-        check (valueA == valueB, "a parameter value changed on the second round trip");
+        check (same, "a parameter value changed on the second round trip");
         check (a->get() >= a->range.start && a->get() <= a->range.end, "a parameter left its range");
     }
 

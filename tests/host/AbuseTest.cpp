@@ -1,16 +1,17 @@
 // Hosts that push a plug-in hard: odd or huge states, many editors, odd block sizes and layouts.
 
 #include "LoadedPlugin.h"
-#include "../support/MessagePump.h"
-#include "../support/StateBlob.h"
+#include "HostedState.h"
+#include "MessageLoop.h"
+#include "Noise.h"
+
+using namespace parchwillow::host;
+using namespace parchwillow::test;
 
 class HostAbuse : public LoadedPlugin
 {
 protected:
-    StateBlob::Parsed saved()
-    {
-        return StateBlob::parse (parchwillow::host::getComponentState (*plugin));
-    }
+    StateBlob::Parsed saved() { return savedBlob (*plugin); }
 
     void restore (const juce::MemoryBlock& state) { parchwillow::host::setComponentState (*plugin, state); }
 };
@@ -60,7 +61,7 @@ TEST_F (HostAbuse, ThousandEditorsKeepNotesAndParameters)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        pumpMessages();
+        dispatchPendingMessages();
     }
 
     const auto back = saved();
@@ -93,12 +94,7 @@ TEST_F (HostAbuse, ZeroAndLargeBlocksInEveryLayout)
         const int channels = juce::jmax (in.size(), out.size());
         for (const int frames : { 0, 8192, 1, 8192 })
         {
-            juce::AudioBuffer<float> buffer (channels, frames);
-            juce::Random random (frames);
-            for (int c = 0; c < channels; ++c)
-                for (int i = 0; i < frames; ++i)
-                    buffer.setSample (c, i, random.nextFloat() - 0.5f);
-
+            auto buffer = noise (channels, frames, frames);
             const auto input = buffer;
             juce::MidiBuffer midi;
             plugin->processBlock (buffer, midi);

@@ -2,39 +2,13 @@
 // what handing it back does.
 
 #include "LoadedPlugin.h"
-#include "../support/StateBlob.h"
+#include "StateBlob.h"
+
+using namespace parchwillow::test;
+using StateBlob::ComponentState;
 
 namespace
 {
-    constexpr char trailerMagic[] = "JUCEPrivateData";
-    constexpr size_t magicSize = sizeof (trailerMagic) - 1;
-
-    /** A host's component state taken apart: the plug-in's blob and the client's private trailer
-        (8 zero bytes, a tree, the tree's size as 64-bit little-endian, "JUCEPrivateData"). */
-    struct ComponentState
-    {
-        explicit ComponentState (const juce::MemoryBlock& state)
-        {
-            const auto* bytes = static_cast<const char*> (state.getData());
-            const auto size = state.getSize();
-            if (size < magicSize + 16 || std::memcmp (bytes + size - magicSize, trailerMagic, magicSize) != 0)
-                return;
-
-            const auto treeSize = (size_t) juce::ByteOrder::littleEndianInt64 (bytes + size - magicSize - 8);
-            if (treeSize + magicSize + 16 > size)
-                return;
-
-            const auto treeStart = size - magicSize - 8 - treeSize;
-            trailer = juce::ValueTree::readFromData (bytes + treeStart, treeSize);
-            zeroPadding = juce::ByteOrder::littleEndianInt64 (bytes + treeStart - 8) == 0;
-            blob = juce::MemoryBlock (bytes, treeStart - 8);
-        }
-
-        juce::MemoryBlock blob;
-        juce::ValueTree trailer;
-        bool zeroPadding = false;
-    };
-
     void processOneBlock (juce::AudioPluginInstance& plugin)
     {
         juce::AudioBuffer<float> buffer (2, 64);
@@ -62,7 +36,7 @@ TEST_F (HostState, StateIsTheBlobFollowedByTheClientTrailer)
     const auto state = saved();
     ASSERT_TRUE (state.trailer.isValid()) << "no JUCEPrivateData trailer";
     EXPECT_TRUE (state.zeroPadding);
-    EXPECT_TRUE (state.trailer.hasType (trailerMagic));
+    EXPECT_TRUE (state.trailer.hasType (StateBlob::trailerMagic));
     EXPECT_FALSE ((bool) state.trailer["Bypass"]);
 
     const auto blob = StateBlob::parse (state.blob);
@@ -97,9 +71,8 @@ TEST_F (HostState, RoundTripIntoAFreshInstance)
         processOneBlock (*plugin);
         const auto state = parchwillow::host::getComponentState (*plugin);
 
-        juce::String error;
-        auto fresh = parchwillow::host::loadVst3 (juce::File (PARCHWILLOW_VST3_BUNDLE), error);
-        ASSERT_NE (fresh, nullptr) << error;
+        auto fresh = loadFreshInstance();
+        ASSERT_NE (fresh, nullptr);
         ASSERT_TRUE (parchwillow::host::setComponentState (*fresh, state));
 
         const auto again = StateBlob::parse (ComponentState (parchwillow::host::getComponentState (*fresh)).blob);
@@ -139,9 +112,8 @@ TEST_F (HostState, BypassTravelsInTheTrailer)
     const auto state = parchwillow::host::getComponentState (*plugin);
     EXPECT_TRUE ((bool) ComponentState (state).trailer["Bypass"]);
 
-    juce::String error;
-    auto fresh = parchwillow::host::loadVst3 (juce::File (PARCHWILLOW_VST3_BUNDLE), error);
-    ASSERT_NE (fresh, nullptr) << error;
+    auto fresh = loadFreshInstance();
+    ASSERT_NE (fresh, nullptr);
     ASSERT_TRUE (parchwillow::host::setComponentState (*fresh, state));
     EXPECT_TRUE ((bool) ComponentState (parchwillow::host::getComponentState (*fresh)).trailer["Bypass"]);
     fresh->releaseResources();

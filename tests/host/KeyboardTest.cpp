@@ -10,20 +10,18 @@
 #include "LoadedPlugin.h"
 #include "LocaleWatch.h"
 #include "OpenWindow.h"
-#include "../support/StateBlob.h"
+#include "HostedState.h"
 
 #include <clocale>
 
 // Xlib names an event type KeyPress; here the name means JUCE's class.
 #undef KeyPress
 
+using namespace parchwillow::host;
+using namespace parchwillow::test;
+
 namespace
 {
-    std::string savedText (juce::AudioPluginInstance& plugin)
-    {
-        return StateBlob::parse (parchwillow::host::getComponentState (plugin)).textBytes;
-    }
-
     std::string describe (const juce::Array<juce::KeyPress>& keys)
     {
         juce::StringArray names;

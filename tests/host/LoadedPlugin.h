@@ -10,9 +10,17 @@ class LoadedPlugin : public ::testing::Test
 protected:
     void SetUp() override
     {
+        plugin = loadFreshInstance();
+        ASSERT_NE (plugin, nullptr);
+    }
+
+    /** Another instance from the built bundle, as a host makes when it reopens a project. */
+    static std::unique_ptr<juce::AudioPluginInstance> loadFreshInstance()
+    {
         juce::String error;
-        plugin = parchwillow::host::loadVst3 (juce::File (PARCHWILLOW_VST3_BUNDLE), error);
-        ASSERT_NE (plugin, nullptr) << error;
+        auto instance = parchwillow::host::loadVst3 (juce::File (PARCHWILLOW_VST3_BUNDLE), error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
     }
 
     void TearDown() override

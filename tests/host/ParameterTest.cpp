@@ -1,7 +1,9 @@
 // The eight parameters as a host sees them: order, names, VST3 IDs, defaults and the value grid.
 
 #include "LoadedPlugin.h"
-#include "../support/StateBlob.h"
+#include "HostedState.h"
+
+using namespace parchwillow::test;
 
 using HostParameters = LoadedPlugin;
 
@@ -79,7 +81,7 @@ TEST_F (HostParameters, HostValuesSnapToTheHundredthGrid)
         plugin->processBlock (buffer, midi);
 
         EXPECT_EQ (p.getCurrentValueAsText(), c.text);
-        const auto saved = StateBlob::parse (parchwillow::host::getComponentState (*plugin));
+        const auto saved = savedBlob (*plugin);
         EXPECT_EQ ((float) StateBlob::values (saved.tree).at (c.id), (float) c.stored);
     }
 }

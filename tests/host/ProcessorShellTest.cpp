@@ -1,6 +1,9 @@
 // What a host sees of the processor shell: identity, buses, audio, programs, latency.
 
 #include "LoadedPlugin.h"
+#include "Noise.h"
+
+using parchwillow::test::noise;
 
 using ProcessorShell = LoadedPlugin;
 
@@ -60,16 +63,6 @@ TEST_F (ProcessorShell, AcceptsAnyLayoutWhileInactive)
 
 namespace
 {
-    juce::AudioBuffer<float> noise (int channels, int samples, juce::int64 seed)
-    {
-        juce::Random random (seed);
-        juce::AudioBuffer<float> buffer (channels, samples);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < samples; ++i)
-                buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
-        return buffer;
-    }
-
     bool sampleIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
         if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())

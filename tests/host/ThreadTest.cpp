@@ -6,12 +6,15 @@
 
 #include "LoadedPlugin.h"
 #include "OpenWindow.h"
-#include "../support/StateBlob.h"
+#include "HostedState.h"
 
 #include <atomic>
 #include <mutex>
 #include <regex>
 #include <thread>
+
+using namespace parchwillow::host;
+using namespace parchwillow::test;
 
 namespace
 {
@@ -148,16 +151,16 @@ TEST_F (HostThreads, SaveRestoreAndAudioWhileTheUserWorksInTheWindow)
     }
 
     // Quiet again: what is typed now is exactly what the next save holds after what the last one held.
-    const auto before = StateBlob::parse (parchwillow::host::getComponentState (*plugin)).textBytes;
+    const auto before = savedText (*plugin);
     type (*window, "END");
-    runMessageLoopUntil ([&] { return StateBlob::parse (parchwillow::host::getComponentState (*plugin)).textBytes == before + "END"; });
+    runMessageLoopUntil ([&] { return savedText (*plugin) == before + "END"; });
     const auto after = parchwillow::host::getComponentState (*plugin);
     std::cout << "[ figures  ] the notes after the run: \"" << before << "\"" << std::endl;
     EXPECT_EQ (StateBlob::parse (after).textBytes, before + "END");
     EXPECT_TRUE (offGridValues (after).empty());
 
     window.reset();
-    EXPECT_EQ (StateBlob::parse (parchwillow::host::getComponentState (*plugin)).textBytes, before + "END");
+    EXPECT_EQ (savedText (*plugin), before + "END");
 }
 
 namespace
@@ -218,7 +221,7 @@ TEST_F (HostThreads, StampsWhileTheAudioThreadMovesThePlayHead)
     plugin->setPlayHead (nullptr);
 
     // Every stamp is whole: its bar and beat are those of its own time, never of another block's.
-    const auto text = StateBlob::parse (parchwillow::host::getComponentState (*plugin)).textBytes;
+    const auto text = savedText (*plugin);
     const std::regex stamp (R"(\[(\d+)\.(\d) \| (\d+):(\d\d)\.(\d)\] )");
     int stamps = 0;
     for (std::sregex_iterator it (text.begin(), text.end(), stamp), end; it != end; ++it, ++stamps)

@@ -4,22 +4,18 @@
 #include "LoadedPlugin.h"
 #include "LocaleWatch.h"
 #include "OpenWindow.h"
-#include "../support/StateBlob.h"
+#include "HostedState.h"
 
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <thread>
 
+using namespace parchwillow::host;
+using namespace parchwillow::test;
+
 namespace
 {
-    std::string savedText (juce::AudioPluginInstance& plugin)
-    {
-        // The component state is the notes blob followed by JUCE's trailer; the text ends at the first zero.
-        const auto state = parchwillow::host::getComponentState (plugin);
-        return StateBlob::parse (state).textBytes;
-    }
-
     juce::File screenshotFolder()
     {
         auto folder = juce::File (PARCHWILLOW_TEST_OUTPUT).getChildFile ("screenshots");

@@ -2,24 +2,15 @@
 
 #include "PluginProcessor.h"
 #include "StateReader.h"
-#include "../support/StateBlob.h"
+#include "ProcessorState.h"
+#include "StateBlob.h"
 
 #include <gtest/gtest.h>
 
+using namespace parchwillow::test;
+
 namespace
 {
-    juce::MemoryBlock save (ParchwillowAudioProcessor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
-
-    void restore (ParchwillowAudioProcessor& p, const juce::MemoryBlock& block)
-    {
-        p.setStateInformation (block.getData(), (int) block.getSize());
-    }
-
     StateBlob::Values valuesOf (ParchwillowAudioProcessor& p)
     {
         StateBlob::Values v;

@@ -2,11 +2,13 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
-/** Builds and takes apart Parchwillow's saved state (text, zero byte, parameter tree) in tests. */
-namespace StateBlob
+/** Builds and takes apart Parchwillow's saved state (text, zero byte, parameter tree) in tests, and
+    the component state that JUCE's VST3 client makes of it. */
+namespace parchwillow::test::StateBlob
 {
     inline const char* const parameterIds[] { "text_r", "text_g", "text_b", "bg_r", "bg_g", "bg_b", "font_size" };
 
@@ -92,11 +94,14 @@ namespace StateBlob
         return result;
     }
 
+    inline constexpr char trailerMagic[] = "JUCEPrivateData";
+    inline constexpr size_t magicSize = sizeof (trailerMagic) - 1;
+
     /** A blob followed by the trailer JUCE's VST3 client appends to a component state: 8 zero bytes,
         its "JUCEPrivateData" tree (the bypass switch), the tree's size and "JUCEPrivateData". */
     inline juce::MemoryBlock withTrailer (const juce::MemoryBlock& blob, bool bypass)
     {
-        juce::ValueTree privateData ("JUCEPrivateData");
+        juce::ValueTree privateData (trailerMagic);
         privateData.setProperty ("Bypass", bypass, nullptr);
         juce::MemoryOutputStream treeBytes;
         privateData.writeToStream (treeBytes);
@@ -106,7 +111,32 @@ namespace StateBlob
         out.writeInt64 (0);
         out.write (treeBytes.getData(), treeBytes.getDataSize());
         out.writeInt64 ((juce::int64) treeBytes.getDataSize());
-        out.write ("JUCEPrivateData", 15);
+        out.write (trailerMagic, magicSize);
         return out.getMemoryBlock();
     }
+
+    /** A component state taken apart: the plug-in's blob and the client's trailer, as above. */
+    struct ComponentState
+    {
+        explicit ComponentState (const juce::MemoryBlock& state)
+        {
+            const auto* data = static_cast<const char*> (state.getData());
+            const auto size = state.getSize();
+            if (size < magicSize + 16 || std::memcmp (data + size - magicSize, trailerMagic, magicSize) != 0)
+                return;
+
+            const auto treeSize = (size_t) juce::ByteOrder::littleEndianInt64 (data + size - magicSize - 8);
+            if (treeSize + magicSize + 16 > size)
+                return;
+
+            const auto treeStart = size - magicSize - 8 - treeSize;
+            trailer = juce::ValueTree::readFromData (data + treeStart, treeSize);
+            zeroPadding = juce::ByteOrder::littleEndianInt64 (data + treeStart - 8) == 0;
+            blob = juce::MemoryBlock (data, treeStart - 8);
+        }
+
+        juce::MemoryBlock blob;
+        juce::ValueTree trailer;
+        bool zeroPadding = false;
+    };
 }

@@ -1,176 +1,148 @@
 #pragma once
 
+#include "MessageLoop.h"
 #include "PluginHost.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace juce::detail
+namespace parchwillow::host
 {
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
-/** Runs the message loop (JUCE's messages and X events) for a while, as a host's event loop does. */
-inline void runMessageLoop (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-}
-
-/** Runs the message loop until `done` holds or the time is up; returns whether it holds. A loaded
-    machine can take a while to answer an input, so checks wait for their result rather than a fixed time. */
-inline bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMilliseconds = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-
-    while (! done())
+    /** Runs a command (xdotool) while the message loop keeps running, so the window can answer it. */
+    inline int runWhileLooping (const juce::StringArray& command)
     {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
+        juce::ChildProcess process;
+        if (! process.start (command))
+            return -1;
 
-        runMessageLoop (50);
+        while (process.isRunning())
+            runMessageLoop (10);
+
+        return (int) process.getExitCode();
     }
 
-    return true;
-}
-
-/** Runs a command (xdotool) while the message loop keeps running, so the window can answer it. */
-inline int runWhileLooping (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-    if (! process.start (command))
-        return -1;
-
-    while (process.isRunning())
-        runMessageLoop (10);
-
-    return (int) process.getExitCode();
-}
-
-/** The plug-in's editor opened in a real top-level X window, as a host opens it. */
-struct OpenWindow
-{
-    explicit OpenWindow (juce::AudioPluginInstance& plugin)
-        : editor (plugin.createEditorIfNeeded())
+    /** The plug-in's editor opened in a real top-level X window, as a host opens it. */
+    struct OpenWindow
     {
-        if (editor == nullptr)
-            return;
-
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        runMessageLoop (1500);
-
-        // On a busy machine the plug-in's own X windows inside this one can be mapped later still;
-        // input sent before then goes to whatever window is under the pointer instead.
-        runMessageLoopUntil ([this] { return isViewable(); });
-    }
-
-    ~OpenWindow()
-    {
-        editor.reset();
-        runMessageLoop (200);
-    }
-
-    juce::String windowId() const { return juce::String ((juce::pointer_sized_uint) editor->getWindowHandle()); }
-
-    /** Clicks at a point of the window, with the keyboard focus following the click. */
-    bool click (int x, int y) const
-    {
-        return runWhileLooping ({ "xdotool", "mousemove", "--window", windowId(), juce::String (x), juce::String (y),
-                                  "click", "1" }) == 0
-            && runMessageLoopUntil ([] { return pointerIsFree(); });
-    }
-
-    /** Whether no client holds the pointer. A window manager that focuses windows on a click holds the
-        pointer until it has passed the click on (for a moment or, with some windows, a second), and
-        keys typed meanwhile would overtake the click. */
-    static bool pointerIsFree()
-    {
-        auto* display = XOpenDisplay (nullptr);
-        if (display == nullptr)
-            return false;
-
-        const auto grabbed = XGrabPointer (display, DefaultRootWindow (display), False, 0, GrabModeAsync, GrabModeAsync,
-                                           None, None, CurrentTime);
-        if (grabbed == GrabSuccess)
-            XUngrabPointer (display, CurrentTime);
-
-        XCloseDisplay (display);
-        return grabbed == GrabSuccess;
-    }
-
-    bool type (const juce::String& text) const
-    {
-        return runWhileLooping ({ "xdotool", "type", "--delay", "20", text }) == 0;
-    }
-
-    bool key (const juce::String& keys) const
-    {
-        return runWhileLooping ({ "xdotool", "key", keys }) == 0;
-    }
-
-    /** Whether the X server shows the window and every window inside it. */
-    bool isViewable() const
-    {
-        auto* display = XOpenDisplay (nullptr);
-        if (display == nullptr)
-            return false;
-
-        const std::function<bool (::Window)> viewable = [&] (::Window window)
+        explicit OpenWindow (juce::AudioPluginInstance& plugin)
+            : editor (plugin.createEditorIfNeeded())
         {
-            XWindowAttributes attributes {};
-            if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
-                return false;
+            if (editor == nullptr)
+                return;
 
-            ::Window root = 0, parent = 0, *children = nullptr;
-            unsigned int count = 0;
-            if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
-                return false;
+            editor->setTopLeftPosition (0, 0);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            runMessageLoop (1500);
 
-            bool all = true;
-            for (unsigned int i = 0; i < count && all; ++i)
-                all = viewable (children[i]);
-
-            if (children != nullptr)
-                XFree (children);
-
-            return all;
-        };
-
-        const auto result = viewable ((::Window) (juce::pointer_sized_uint) editor->getWindowHandle());
-        XCloseDisplay (display);
-        return result;
-    }
-
-    /** What the X server shows of the window, read back from the screen. */
-    juce::Image grab() const
-    {
-        auto* display = XOpenDisplay (nullptr);
-        if (display == nullptr)
-            return {};
-
-        const auto window = (::Window) (juce::pointer_sized_uint) editor->getWindowHandle();
-        XWindowAttributes attributes {};
-        XGetWindowAttributes (display, window, &attributes);
-
-        juce::Image image;
-        if (auto* x = XGetImage (display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height,
-                                 AllPlanes, ZPixmap))
-        {
-            image = juce::Image (juce::Image::RGB, attributes.width, attributes.height, true);
-            for (int py = 0; py < attributes.height; ++py)
-                for (int px = 0; px < attributes.width; ++px)
-                    image.setPixelAt (px, py, juce::Colour ((juce::uint32) (XGetPixel (x, px, py) | 0xff000000)));
-            XDestroyImage (x);
+            // On a busy machine the plug-in's own X windows inside this one can be mapped later still;
+            // input sent before then goes to whatever window is under the pointer instead.
+            runMessageLoopUntil ([this] { return isViewable(); });
         }
 
-        XCloseDisplay (display);
-        return image;
-    }
+        ~OpenWindow()
+        {
+            editor.reset();
+            runMessageLoop (200);
+        }
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-};
+        juce::String windowId() const { return juce::String ((juce::pointer_sized_uint) editor->getWindowHandle()); }
+
+        /** Clicks at a point of the window, with the keyboard focus following the click. */
+        bool click (int x, int y) const
+        {
+            return runWhileLooping ({ "xdotool", "mousemove", "--window", windowId(), juce::String (x), juce::String (y),
+                                      "click", "1" }) == 0
+                && runMessageLoopUntil ([] { return pointerIsFree(); });
+        }
+
+        /** Whether no client holds the pointer. A window manager that focuses windows on a click holds the
+            pointer until it has passed the click on (for a moment or, with some windows, a second), and
+            keys typed meanwhile would overtake the click. */
+        static bool pointerIsFree()
+        {
+            auto* display = XOpenDisplay (nullptr);
+            if (display == nullptr)
+                return false;
+
+            const auto grabbed = XGrabPointer (display, DefaultRootWindow (display), False, 0, GrabModeAsync, GrabModeAsync,
+                                               None, None, CurrentTime);
+            if (grabbed == GrabSuccess)
+                XUngrabPointer (display, CurrentTime);
+
+            XCloseDisplay (display);
+            return grabbed == GrabSuccess;
+        }
+
+        bool type (const juce::String& text) const
+        {
+            return runWhileLooping ({ "xdotool", "type", "--delay", "20", text }) == 0;
+        }
+
+        bool key (const juce::String& keys) const
+        {
+            return runWhileLooping ({ "xdotool", "key", keys }) == 0;
+        }
+
+        /** Whether the X server shows the window and every window inside it. */
+        bool isViewable() const
+        {
+            auto* display = XOpenDisplay (nullptr);
+            if (display == nullptr)
+                return false;
+
+            const std::function<bool (::Window)> viewable = [&] (::Window window)
+            {
+                XWindowAttributes attributes {};
+                if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+                    return false;
+
+                ::Window root = 0, parent = 0, *children = nullptr;
+                unsigned int count = 0;
+                if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+                    return false;
+
+                bool all = true;
+                for (unsigned int i = 0; i < count && all; ++i)
+                    all = viewable (children[i]);
+
+                if (children != nullptr)
+                    XFree (children);
+
+                return all;
+            };
+
+            const auto result = viewable ((::Window) (juce::pointer_sized_uint) editor->getWindowHandle());
+            XCloseDisplay (display);
+            return result;
+        }
+
+        /** What the X server shows of the window, read back from the screen. */
+        juce::Image grab() const
+        {
+            auto* display = XOpenDisplay (nullptr);
+            if (display == nullptr)
+                return {};
+
+            const auto window = (::Window) (juce::pointer_sized_uint) editor->getWindowHandle();
+            XWindowAttributes attributes {};
+            XGetWindowAttributes (display, window, &attributes);
+
+            juce::Image image;
+            if (auto* x = XGetImage (display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height,
+                                     AllPlanes, ZPixmap))
+            {
+                image = juce::Image (juce::Image::RGB, attributes.width, attributes.height, true);
+                for (int py = 0; py < attributes.height; ++py)
+                    for (int px = 0; px < attributes.width; ++px)
+                        image.setPixelAt (px, py, juce::Colour ((juce::uint32) (XGetPixel (x, px, py) | 0xff000000)));
+                XDestroyImage (x);
+            }
+
+            XCloseDisplay (display);
+            return image;
+        }
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+    };
+}

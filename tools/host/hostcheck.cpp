@@ -36,7 +36,7 @@ int main (int argc, char* argv[])
     if (argc == 3)
     {
         const auto screenshot = juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]);
-        OpenWindow window (*plugin);
+        parchwillow::host::OpenWindow window (*plugin);
         const auto image = window.editor != nullptr ? window.grab() : juce::Image();
         screenshot.deleteFile();
         juce::FileOutputStream out (screenshot);

@@ -1,0 +1,23 @@
+# The two kinds of executable that the tests, the benchmarks and the fuzzer are made of.
+
+# An executable that runs the plug-in's own classes in-process: it links the plug-in's shared code,
+# which already holds the compiled JUCE modules, and takes only their headers and the plug-in's settings.
+function(parchwillow_add_in_process_executable target)
+    add_executable(${target} ${ARGN})
+    target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/plugin")
+    parchwillow_use_juce_headers(${target} PRIVATE ${PARCHWILLOW_JUCE_MODULES})
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Parchwillow,COMPILE_DEFINITIONS>)
+    target_link_libraries(${target} PRIVATE Parchwillow parchwillow_test_support)
+    parchwillow_warnings_are_errors(${target})
+endfunction()
+
+# An executable that loads the built bundle as a host does, through JUCE's VST3 hosting
+# (PARCHWILLOW_VST3_BUNDLE names the bundle).
+function(parchwillow_add_hosting_executable target)
+    get_target_property(bundle Parchwillow_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
+    add_executable(${target} ${ARGN})
+    target_compile_definitions(${target} PRIVATE PARCHWILLOW_VST3_BUNDLE="${bundle}")
+    target_link_libraries(${target} PRIVATE parchwillow_host parchwillow_test_support)
+    add_dependencies(${target} Parchwillow_VST3)
+    parchwillow_warnings_are_errors(${target})
+endfunction()

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "PluginHost.h"
+#include "StateBlob.h"
+
+namespace parchwillow::test
+{
+    /** The notes blob of the component state a host would save now, taken apart (the text ends at
+        the first zero; the client's trailer after the tree is left unread). */
+    inline StateBlob::Parsed savedBlob (juce::AudioPluginInstance& plugin)
+    {
+        return StateBlob::parse (host::getComponentState (plugin));
+    }
+
+    /** The notes' bytes in the component state a host would save now. */
+    inline std::string savedText (juce::AudioPluginInstance& plugin)
+    {
+        return savedBlob (plugin).textBytes;
+    }
+}
