@@ -1,7 +1,9 @@
 # The release packages, made by CPack from the Release build (tools/package.sh builds the bundle and
 # runs CPack):
-#   Parchwillow-<version>-linux-x86_64.tar.gz  the bundle to drop into ~/.vst3, the README and the licence;
-#   parchwillow_<version>_amd64.deb           the bundle in /usr/lib/vst3, the system-wide VST3 folder.
+#   Parchwillow-<version>-linux-x86_64.tar.gz  the bundles to drop into ~/.vst3 and ~/.lv2, the README
+#                                             and the licence;
+#   parchwillow_<version>_amd64.deb           the bundles in /usr/lib/vst3 and /usr/lib/lv2, the
+#                                             system-wide VST3 and LV2 folders.
 # The two lay the same files out differently, so each is an install component of its own, and
 # cmake/PackageGenerators.cmake picks the one each generator packs. Both strip the plug-in's symbols.
 
@@ -16,13 +18,23 @@ get_filename_component(contents_dir "${binary_dir}" DIRECTORY)
 get_filename_component(bundle_dir "${contents_dir}" DIRECTORY)
 get_filename_component(bundle_name "${bundle_dir}" NAME)
 
-set(archive_dir "${bundle_name}")
-set(system_dir "lib/vst3/${bundle_name}")
+# The LV2 bundle: Parchwillow.lv2/Parchwillow.so and the Turtle files JUCE writes after the build.
+get_target_property(lv2_dir Parchwillow_LV2 LIBRARY_OUTPUT_DIRECTORY)
+get_filename_component(lv2_bundle_name "${lv2_dir}" NAME)
+
+set(archive_vst3 "${bundle_name}")
+set(archive_lv2 "${lv2_bundle_name}")
+set(system_vst3 "lib/vst3/${bundle_name}")
+set(system_lv2 "lib/lv2/${lv2_bundle_name}")
 
 foreach(component IN ITEMS archive system)
-    set(dir "${${component}_dir}")
-    install(TARGETS Parchwillow_VST3 LIBRARY DESTINATION "${dir}/Contents/${arch_dir}" COMPONENT ${component})
-    install(FILES "${contents_dir}/Resources/moduleinfo.json" DESTINATION "${dir}/Contents/Resources"
+    set(vst3 "${${component}_vst3}")
+    set(lv2 "${${component}_lv2}")
+    install(TARGETS Parchwillow_VST3 LIBRARY DESTINATION "${vst3}/Contents/${arch_dir}" COMPONENT ${component})
+    install(FILES "${contents_dir}/Resources/moduleinfo.json" DESTINATION "${vst3}/Contents/Resources"
+            COMPONENT ${component})
+    install(TARGETS Parchwillow_LV2 LIBRARY DESTINATION "${lv2}" COMPONENT ${component})
+    install(FILES "${lv2_dir}/manifest.ttl" "${lv2_dir}/dsp.ttl" "${lv2_dir}/ui.ttl" DESTINATION "${lv2}"
             COMPONENT ${component})
 endforeach()
 
@@ -50,8 +62,8 @@ install(FILES "${CMAKE_CURRENT_BINARY_DIR}/packaging/copyright" "${changelog_gz}
 set(CPACK_PACKAGE_NAME "Parchwillow")
 set(CPACK_PACKAGE_VENDOR "Kelmiro")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "notes pad for the DAW (VST3 plug-in)")
-set(CPACK_PACKAGE_DESCRIPTION "Parchwillow is a VST3 effect whose window holds free text: notes\n\
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "notes pad for the DAW (VST3 and LV2 plug-in)")
+set(CPACK_PACKAGE_DESCRIPTION "Parchwillow is a VST3 and LV2 effect whose window holds free text: notes\n\
 about a track or a mix, saved inside the host project with the plug-in's state.\n\
 Text colour, background colour and font height are host parameters. The audio\n\
 passes through untouched.")

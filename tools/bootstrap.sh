@@ -25,6 +25,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   python3 lintian ardour
+  lv2-dev sordi
 )
 
 install_packages() {

@@ -117,22 +117,29 @@ namespace parchwillow::host
         return component->setState (&stream) == Steinberg::kResultOk;
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundle,
-                                                         juce::String& error,
-                                                         double sampleRate,
-                                                         int blockSize)
+    std::unique_ptr<juce::AudioPluginInstance> loadBundle (const juce::File& bundle,
+                                                           juce::String& error,
+                                                           double sampleRate,
+                                                           int blockSize)
     {
-        juce::VST3PluginFormat format;
+        // An LV2 host finds the plug-in by its bundle folder (JUCE's LV2 hosting loads the bundle
+        // into its plug-in world first); a VST3 host by its bundle too.
+        std::unique_ptr<juce::AudioPluginFormat> format;
+        if (bundle.hasFileExtension ("lv2"))
+            format = std::make_unique<juce::LV2PluginFormat>();
+        else
+            format = std::make_unique<juce::VST3PluginFormat>();
+
         juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, bundle.getFullPathName());
+        format->findAllTypesForFile (types, bundle.getFullPathName());
 
         if (types.isEmpty())
         {
-            error = "no VST3 plug-in found in " + bundle.getFullPathName();
+            error = "no " + format->getName() + " plug-in found in " + bundle.getFullPathName();
             return {};
         }
 
-        auto instance = format.createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, error);
+        auto instance = format->createInstanceFromDescription (*types.getFirst(), sampleRate, blockSize, error);
 
         if (instance != nullptr)
             instance->prepareToPlay (sampleRate, blockSize);
@@ -173,7 +180,7 @@ namespace parchwillow::host
         for (auto* parameter : parameters)
         {
             auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter);
-            text << "  " << parameter->getParameterIndex() << "  VST3 ID "
+            text << "  " << parameter->getParameterIndex() << "  " << info.pluginFormatName << " ID "
                  << (hosted != nullptr ? hosted->getParameterID() : juce::String ("?"))
                  << "  \"" << parameter->getName (64) << "\" = " << parameter->getCurrentValueAsText()
                  << "  (normalised " << juce::String (parameter->getValue(), 4) << ")\n";

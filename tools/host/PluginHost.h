@@ -6,13 +6,14 @@
 
 namespace parchwillow::host
 {
-    /** Loads the first plug-in of a VST3 bundle the way a host does (JUCE's VST3 hosting), and
-        prepares it for playback. Returns nullptr and fills in `error` if that fails.
+    /** Loads the first plug-in of a VST3 or an LV2 bundle (told apart by the extension, .vst3 or
+        .lv2) the way a host does, through JUCE's VST3 or LV2 hosting, and prepares it for playback.
+        Returns nullptr and fills in `error` if that fails.
         Call on the message thread, with a juce::ScopedJuceInitialiser_GUI alive. */
-    std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::File& bundle,
-                                                         juce::String& error,
-                                                         double sampleRate = 48000.0,
-                                                         int blockSize = 512);
+    std::unique_ptr<juce::AudioPluginInstance> loadBundle (const juce::File& bundle,
+                                                           juce::String& error,
+                                                           double sampleRate = 48000.0,
+                                                           int blockSize = 512);
 
     /** A readable account of what a host sees of a loaded plug-in: identity, buses, parameters. */
     juce::String describe (juce::AudioPluginInstance& plugin);

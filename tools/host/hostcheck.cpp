@@ -20,7 +20,7 @@ int main (int argc, char* argv[])
 
     const juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     juce::String error;
-    auto plugin = parchwillow::host::loadVst3 (bundle, error);
+    auto plugin = parchwillow::host::loadBundle (bundle, error);
 
     if (plugin == nullptr)
     {
