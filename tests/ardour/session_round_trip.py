@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Parchwillow in a real DAW: Ardour's headless session tool (ardour7-lua) keeps the notes and the
-parameters through saves and fresh processes.
+parameters through saves and fresh processes, for the VST3 and for the LV2 plug-in.
 
+VST3 (the plug-in's state is a chunk in the session file, a VST3 preset holding the component state):
 1. A fresh Ardour creates a session with Parchwillow on a track, sets the font size through Ardour
    (normalised 0.5: 40 points) and saves.
 2. The known note (non-ASCII, LF and CR LF line breaks) goes into the plug-in's chunk in the session
@@ -12,11 +13,19 @@ parameters through saves and fresh processes.
 After 3 and 4 the chunk's notes must be the note byte for byte, and the parameter tree and Ardour's
 own values must hold both parameters.
 
+LV2 (the plug-in's state is a Turtle file in the session's plugins folder, which Ardour writes with
+lilv; JUCE's LV2 client keeps its state there as one string in JUCE's base-64 form). Ardour 7 gives
+its Lua scripts no access to the LV2 parameters that JUCE declares (patch properties, not control
+ports), so the font size travels in the state: 1. the session is created and saved; 2. the note and
+a font size of 40 go into the stored state; 3. and 4. two fresh Ardour processes open and save it.
+After 3 and 4 the stored state must hold the note byte for byte and the font size.
+
 Ardour scans and writes only inside WORK_DIR: its config, cache and data folders and its home.
 
-Usage: session_round_trip.py BUNDLE.vst3 WORK_DIR
+Usage: session_round_trip.py vst3|lv2 BUNDLE WORK_DIR
 """
 import base64
+import glob
 import os
 import re
 import shutil
@@ -53,6 +62,7 @@ def read_chunk(session_file):
 
 
 def write_chunk(session_file, class_id, component_state):
+    """Puts a VST3 preset holding this component state in place of the session's chunk."""
     body = component_state
     data = b"VST3" + struct.pack("<i", 1) + class_id + struct.pack("<q", 48 + len(body)) + body
     data += b"List" + struct.pack("<i", 1) + b"Comp" + struct.pack("<qq", 48, len(body))
@@ -75,7 +85,8 @@ def read_string(data, at):
 
 
 def read_tree(data, at):
-    """One node of JUCE's binary tree form: (type, properties, children), and where it ends."""
+    """One node of JUCE's binary tree form: (type, properties, children), and where it ends. A number
+    property is (value, where its 8 bytes lie), so that it can be changed in place."""
     node_type, at = read_string(data, at)
     count, at = read_compressed_int(data, at)
     properties = {}
@@ -84,7 +95,7 @@ def read_tree(data, at):
         size, at = read_compressed_int(data, at)
         marker, payload = data[at], data[at + 1:at + size]
         if marker == 4:
-            properties[name] = struct.unpack("<d", payload)[0]
+            properties[name] = (struct.unpack("<d", payload)[0], at + 1)
         elif marker == 5:
             properties[name] = payload.rstrip(b"\0").decode("utf-8")
         at += size
@@ -96,11 +107,79 @@ def read_tree(data, at):
     return (node_type, properties, children), at
 
 
-def notes_and_parameters(component_state):
-    end = component_state.index(b"\0")
-    (node_type, _, children), _ = read_tree(component_state, end + 1)
+def parameter_nodes(blob):
+    """The notes' bytes, and each parameter's (value, offset) by ID, of the plug-in's blob."""
+    end = blob.index(b"\0")
+    (node_type, _, children), _ = read_tree(blob, end + 1)
     assert node_type == "Parameters", node_type
-    return component_state[:end], {p["id"]: p["value"] for _, p, _ in children}
+    return blob[:end], {p["id"]: p["value"] for _, p, _ in children if "value" in p}
+
+
+def notes_and_parameters(blob):
+    notes, nodes = parameter_nodes(blob)
+    return notes, {name: value for name, (value, _) in nodes.items()}
+
+
+def with_note(blob, note):
+    """The blob with other notes, and the parameter tree as it was."""
+    return note + blob[blob.index(b"\0"):]
+
+
+def with_parameter(blob, parameter_id, value):
+    notes, nodes = parameter_nodes(blob)
+    changed = bytearray(blob)
+    struct.pack_into("<d", changed, nodes[parameter_id][1], value)
+    return bytes(changed)
+
+
+# ---- JUCE's base-64 form: the byte count, a dot, then 6 bits a character, least significant first --
+
+JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+
+
+def juce_base64_decode(text):
+    size, characters = text.split(".", 1)
+    value = 0
+    for i, character in enumerate(characters):
+        value |= JUCE_BASE64.index(character) << (6 * i)
+    return value.to_bytes(int(size), "little")
+
+
+def juce_base64_encode(data):
+    value = int.from_bytes(data, "little")
+    return f"{len(data)}." + "".join(JUCE_BASE64[(value >> (6 * i)) & 63] for i in range((len(data) * 8 + 5) // 6))
+
+
+# ---- The LV2 state: Ardour keeps it in plugins/<id>/<state-dir>/state.ttl, the session file names
+#      the folder; JUCE's client stores the blob as the one string property ending in "StateString" --
+
+LV2_NOTES = re.compile(r'(StateString>?\s*")([^"]*)(")')
+
+
+def lv2_state_file(session_dir):
+    session = open(os.path.join(session_dir, "notes.ardour"), encoding="utf-8").read()
+    state_dirs = re.findall(r'<lv2 [^>]*state-dir="([^"]+)"', session)
+    if len(state_dirs) != 1:
+        sys.exit(f"FAULT: the session names {len(state_dirs)} LV2 state folders, not one")
+    found = glob.glob(os.path.join(session_dir, "plugins", "*", state_dirs[0], "state.ttl"))
+    if len(found) != 1:
+        sys.exit(f"FAULT: expected one {state_dirs[0]}/state.ttl in the session's plugins folder, found {found}")
+    return found[0]
+
+
+def read_lv2_blob(session_dir):
+    state = open(lv2_state_file(session_dir), encoding="utf-8").read()
+    found = LV2_NOTES.findall(state)
+    if len(found) != 1:
+        sys.exit(f"FAULT: the LV2 state holds {len(found)} notes properties, not one:\n{state}")
+    return juce_base64_decode(found[0][1].strip())
+
+
+def write_lv2_blob(session_dir, blob, padding=""):
+    path = lv2_state_file(session_dir)
+    state = open(path, encoding="utf-8").read()
+    encoded = juce_base64_encode(blob) + padding
+    open(path, "w", encoding="utf-8").write(LV2_NOTES.sub(lambda m: m.group(1) + encoded + m.group(3), state))
 
 
 # ---- Ardour ---------------------------------------------------------------------------------------
@@ -128,7 +207,9 @@ close_session ()
 """
 
 
-def main(bundle, work):
+def prepare(plugin_format, bundle, work):
+    """Ardour's folders inside WORK_DIR, the dummy backend, and the bundle's folder as the only place
+    Ardour finds plug-ins of its format. Returns the environment to run Ardour in."""
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(os.path.join(work, "config", "ardour7"))
     environment = dict(os.environ,
@@ -136,72 +217,127 @@ def main(bundle, work):
                        XDG_CONFIG_HOME=os.path.join(work, "config"),
                        XDG_CACHE_HOME=os.path.join(work, "cache"),
                        XDG_DATA_HOME=os.path.join(work, "data"))
-    # The dummy audio backend (hidden by default), and the bundle's own folder as the VST3 path.
+    folder = os.path.dirname(os.path.abspath(bundle))
+    vst3_path = f'\n    <Option name="plugin-path-vst3" value="{folder}"/>' if plugin_format == "vst3" else ""
     with open(os.path.join(work, "config", "ardour7", "config"), "w") as config:
         config.write(f"""<?xml version="1.0" encoding="UTF-8"?>
 <Ardour>
   <Config>
-    <Option name="hide-dummy-backend" value="0"/>
-    <Option name="plugin-path-vst3" value="{os.path.dirname(os.path.abspath(bundle))}"/>
+    <Option name="hide-dummy-backend" value="0"/>{vst3_path}
   </Config>
 </Ardour>
 """)
-    # Ardour scans plug-ins in a helper process and caches what it found; the session tool reads the cache.
+    if plugin_format == "lv2":
+        # Ardour finds LV2 plug-ins through lilv, which searches LV2_PATH when it is set.
+        environment["LV2_PATH"] = folder
+        return environment
+
+    # Ardour scans VST3 plug-ins in a helper process and caches what it found; the session tool reads the cache.
     scan = subprocess.run([SCANNER, "--force", os.path.abspath(bundle)], capture_output=True, text=True,
                           env=dict(environment, LD_LIBRARY_PATH="/usr/lib/ardour7"), timeout=120)
     print(scan.stdout + scan.stderr)
     cached = [f for _, _, files in os.walk(os.path.join(work, "cache")) for f in files if f.endswith(".v3i")]
     if scan.returncode != 0 or not cached:
         sys.exit("FAULT: Ardour's VST3 scanner cached nothing in the test's cache folder")
+    return environment
 
-    session_file = os.path.join(work, "session", "notes.ardour")
+
+def create_session(work, environment, plugin_type, parameters=""):
     ardour(work, lua_session(work, f"""
 local track = s:new_audio_track (1, 2, nil, 1, "Notes", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
-local plugin = ARDOUR.LuaAPI.new_plugin (s, "Parchwillow", ARDOUR.PluginType.VST3, "")
+local plugin = ARDOUR.LuaAPI.new_plugin (s, "Parchwillow", ARDOUR.PluginType.{plugin_type}, "")
 if plugin:isnil () then print ("FAILED: Ardour does not know Parchwillow") return end
 track:add_processor_by_index (plugin, 0, nil, true)
-ARDOUR.LuaAPI.set_processor_param (plugin, {FONT_SIZE_INDEX}, {FONT_SIZE_NORMALISED})
+{parameters}
 """, create=True), environment)
 
-    class_id, state = read_chunk(session_file)
-    notes, parameters = notes_and_parameters(state)
-    faults = []
-    if parameters.get("font_size") != FONT_SIZE:
-        faults.append(f"the first save's font size is {parameters.get('font_size')}, not {FONT_SIZE}")
-    write_chunk(session_file, class_id, NOTE.encode("utf-8") + state[len(notes):])
 
-    read_back = f"""
+READ_BACK = """
 local plugin = s:route_by_name ("Notes"):nth_plugin (0)
 if plugin:isnil () then print ("FAILED: the track lost its plug-in") return end
 """
-    ardour(work, lua_session(work, read_back + f"""
+
+
+def check_saved(name, blob, faults, expected_parameters):
+    notes, parameters = notes_and_parameters(blob)
+    if notes != NOTE.encode("utf-8"):
+        faults.append(f"{name} holds the notes {notes!r}, not {NOTE.encode('utf-8')!r}")
+    for parameter_id, value in expected_parameters.items():
+        if parameters.get(parameter_id) != value:
+            faults.append(f"{name} holds {parameter_id} {parameters.get(parameter_id)}, not {value}")
+
+
+def vst3_round_trip(bundle, work):
+    environment = prepare("vst3", bundle, work)
+    session_file = os.path.join(work, "session", "notes.ardour")
+    create_session(work, environment, "VST3",
+                   f"ARDOUR.LuaAPI.set_processor_param (plugin, {FONT_SIZE_INDEX}, {FONT_SIZE_NORMALISED})")
+
+    class_id, state = read_chunk(session_file)
+    faults = []
+    if notes_and_parameters(state)[1].get("font_size") != FONT_SIZE:
+        faults.append(f"the first save's font size is {notes_and_parameters(state)[1].get('font_size')}, not {FONT_SIZE}")
+    write_chunk(session_file, class_id, with_note(state, NOTE.encode("utf-8")))
+
+    ardour(work, lua_session(work, READ_BACK + f"""
 ARDOUR.LuaAPI.set_processor_param (plugin, {TEXT_RED_INDEX}, {TEXT_RED})
 """), environment)
     first_reopen = read_chunk(session_file)[1]
 
-    output = ardour(work, lua_session(work, read_back + f"""
+    output = ardour(work, lua_session(work, READ_BACK + f"""
 print ("font size:", ARDOUR.LuaAPI.get_processor_param (plugin, {FONT_SIZE_INDEX}))
 print ("text red:", ARDOUR.LuaAPI.get_processor_param (plugin, {TEXT_RED_INDEX}))
 """), environment)
 
-    for name, state in (("the reopened session's save", first_reopen), ("the second reopening's save",
-                                                                         read_chunk(session_file)[1])):
-        notes, parameters = notes_and_parameters(state)
-        if notes != NOTE.encode("utf-8"):
-            faults.append(f"{name} holds the notes {notes!r}, not {NOTE.encode('utf-8')!r}")
-        if parameters.get("font_size") != FONT_SIZE or parameters.get("text_r") != TEXT_RED:
-            faults.append(f"{name} holds font size {parameters.get('font_size')} and text red "
-                          f"{parameters.get('text_r')}, not {FONT_SIZE} and {TEXT_RED}")
+    expected = {"font_size": FONT_SIZE, "text_r": TEXT_RED}
+    check_saved("the reopened session's save", first_reopen, faults, expected)
+    check_saved("the second reopening's save", read_chunk(session_file)[1], faults, expected)
 
-    for label, expected in (("font size:", FONT_SIZE_NORMALISED), ("text red:", TEXT_RED)):
+    for label, value in (("font size:", FONT_SIZE_NORMALISED), ("text red:", TEXT_RED)):
         seen = re.search(re.escape(label) + r"\s+(\S+)", output)
-        if not seen or abs(float(seen.group(1)) - expected) > 1e-6:
-            faults.append(f"Ardour reads back {label} {seen and seen.group(1)}, not {expected}")
+        if not seen or abs(float(seen.group(1)) - value) > 1e-6:
+            faults.append(f"Ardour reads back {label} {seen and seen.group(1)}, not {value}")
+    return faults
 
+
+def lv2_state_dir(session_dir):
+    return os.path.basename(os.path.dirname(lv2_state_file(session_dir)))
+
+
+def lv2_round_trip(bundle, work):
+    environment = prepare("lv2", bundle, work)
+    session_dir = os.path.join(work, "session")
+    create_session(work, environment, "LV2")
+
+    blob = read_lv2_blob(session_dir)
+    faults = []
+    if notes_and_parameters(blob)[1].get("font_size") != 20.0:
+        faults.append(f"the first save's font size is {notes_and_parameters(blob)[1].get('font_size')}, not 20")
+    blob = with_parameter(with_note(blob, NOTE.encode("utf-8")), "font_size", FONT_SIZE)
+
+    # Ardour writes a new state folder only when the plug-in's state differs from the one it loaded.
+    # A space after the encoded blob, which JUCE's decoder passes over and its encoder never writes,
+    # makes each stored state differ from what the plug-in saves back, so that every save below is
+    # the plug-in's own.
+    for name in ("the reopened session's save", "the second reopening's save"):
+        write_lv2_blob(session_dir, blob, padding=" ")
+        before = lv2_state_dir(session_dir)
+        ardour(work, lua_session(work, READ_BACK), environment)
+        if lv2_state_dir(session_dir) == before:
+            faults.append(f"Ardour wrote no new plug-in state for {name}")
+        blob = read_lv2_blob(session_dir)
+        check_saved(name, blob, faults, {"font_size": FONT_SIZE})
+    return faults
+
+
+def main(plugin_format, bundle, work):
+    faults = (vst3_round_trip if plugin_format == "vst3" else lv2_round_trip)(bundle, work)
     for fault in faults:
         print("FAULT:", fault)
+    if not faults:
+        print(f"PASS: the {plugin_format} plug-in's note and font size survived two reopenings in Ardour")
     return 1 if faults else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:3]))
+    sys.exit(main(*sys.argv[1:4]))

@@ -48,19 +48,7 @@ TEST_F (HostState, StateIsTheBlobFollowedByTheClientTrailer)
 
 TEST_F (HostState, RoundTripIntoAFreshInstance)
 {
-    std::string sixteenMiB (16 << 20, '\0');
-    for (size_t i = 0; i < sixteenMiB.size(); ++i)
-        sixteenMiB[i] = (i % 61 == 60) ? '\n' : (char) ('a' + i % 26);
-
-    const std::string notes[] {
-        "",
-        "Chorus: double the vocal",
-        "Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\x94 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8e\x9b",
-        "line one\r\nline two\nline three\r\n\r\n",
-        sixteenMiB,
-    };
-
-    for (const auto& note : notes)
+    for (const auto& note : StateBlob::notesThatMustRoundTrip())
     {
         SCOPED_TRACE ("note of " + std::to_string (note.size()) + " bytes");
         restore (StateBlob::withTrailer (StateBlob::blob (note, StateBlob::tree ({})), false));
@@ -145,13 +133,7 @@ TEST_F (HostState, SavingIntoANonEmptyStreamAppends)
 
 TEST_F (HostState, HostileStateRestoresAndLeavesAWellFormedSave)
 {
-    const std::pair<juce::MemoryBlock, std::string> cases[] {
-        { StateBlob::literal ("x\0P\0\x04\xff\xff\xff\x7f"), "x" },          // 2^31 - 1 properties
-        { StateBlob::literal ("x\0P\0\x00\x04\xff\xff\xff\x7f"), "x" },     // 2^31 - 1 children
-        { StateBlob::literal ("C\xc0X\x91V\0P\0\x00\x00"), "C\xef\xbf\xbdX\xef\xbf\xbdV" },  // broken UTF-8
-    };
-
-    for (const auto& [state, text] : cases)
+    for (const auto& [state, text] : StateBlob::hostileBlobs())
     {
         restore (StateBlob::withTrailer (state, false));
         const auto blob = savedBlob();

@@ -18,7 +18,7 @@ protected:
     static std::unique_ptr<juce::AudioPluginInstance> loadFreshInstance()
     {
         juce::String error;
-        auto instance = parchwillow::host::loadVst3 (juce::File (PARCHWILLOW_VST3_BUNDLE), error);
+        auto instance = parchwillow::host::loadBundle (juce::File (PARCHWILLOW_VST3_BUNDLE), error);
         EXPECT_NE (instance, nullptr) << error;
         return instance;
     }

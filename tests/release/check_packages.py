@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Makes the release packages from a Release build with CPack and checks what a user installs:
 
-- the .tar.gz holds one folder with the bundle, ready for ~/.vst3, the README and the licence;
-- the .deb puts the bundle into /usr/lib/vst3 with the copyright file, depends on what
-  dpkg-shlibdeps computed (no libjpeg, no shared C++ runtime), and lintian finds no error in it;
-- the plug-in in each is stripped and passes check_portable.py;
-- the bundle from the .tar.gz loads in a host (the host check: name, parameters, window).
+- the .tar.gz holds one folder with the two bundles, ready for ~/.vst3 and ~/.lv2, the README and
+  the licence;
+- the .deb puts the bundles into /usr/lib/vst3 and /usr/lib/lv2 with the copyright file, depends on
+  what dpkg-shlibdeps computed (no libjpeg, no shared C++ runtime), and lintian finds no error in it;
+- each plug-in in each is stripped and passes check_portable.py;
+- both bundles from the .tar.gz load in a host of their format (the host check: name, parameters).
 
 Usage: check_packages.py BUILD_DIR HOST_CHECK WORK_DIR
 """
@@ -21,6 +22,8 @@ from check_portable import faults  # noqa: E402
 
 PLUGIN = "Parchwillow.vst3/Contents/x86_64-linux/Parchwillow.so"
 MANIFEST = "Parchwillow.vst3/Contents/Resources/moduleinfo.json"
+LV2_PLUGIN = "Parchwillow.lv2/libParchwillow.so"
+LV2_TURTLE = ["Parchwillow.lv2/" + name for name in ("manifest.ttl", "dsp.ttl", "ui.ttl")]
 
 
 def run(*command, **options):
@@ -41,27 +44,29 @@ def check_archive(archive, work, host_check):
     with tarfile.open(archive) as tar:
         members = set(tar.getnames())
         tar.extractall(work)
-    for expected in (PLUGIN, MANIFEST, "README.md", "LICENSE"):
+    for expected in (PLUGIN, MANIFEST, LV2_PLUGIN, *LV2_TURTLE, "README.md", "LICENSE"):
         if f"{name}/{expected}" not in members:
             problems.append(f"{archive} lacks {name}/{expected}")
     outside = sorted(m for m in members if m != name and not m.startswith(name + "/"))
     problems += [f"{archive} holds {m} outside its folder {name}" for m in outside]
 
-    bundle = os.path.join(work, name, "Parchwillow.vst3")
-    problems += [f"{archive}: {p}" for p in faults(os.path.join(bundle, "Contents/x86_64-linux/Parchwillow.so"),
-                                                   stripped=True)]
-    # The packaged, stripped bundle still loads and opens its window in a host.
-    seen = run(host_check, bundle)
-    print(seen)
-    if "Parchwillow" not in seen or "Font Size" not in seen:
-        problems.append(f"the host check of the bundle from {archive} did not show the plug-in")
+    folder = os.path.join(work, name)
+    for plugin in (PLUGIN, LV2_PLUGIN):
+        problems += [f"{archive}: {p}" for p in faults(os.path.join(folder, plugin), stripped=True)]
+    # The packaged, stripped bundles still load in a host of their format.
+    for bundle in ("Parchwillow.vst3", "Parchwillow.lv2"):
+        seen = run(host_check, os.path.join(folder, bundle))
+        print(seen)
+        if "Parchwillow" not in seen or "Font Size" not in seen:
+            problems.append(f"the host check of {bundle} from {archive} did not show the plug-in")
     return problems
 
 
 def check_debian_package(package, work):
     problems = []
     listing = run("dpkg-deb", "--contents", package)
-    for expected in ("/usr/lib/vst3/" + PLUGIN, "/usr/lib/vst3/" + MANIFEST,
+    for expected in ("/usr/lib/vst3/" + PLUGIN, "/usr/lib/vst3/" + MANIFEST, "/usr/lib/lv2/" + LV2_PLUGIN,
+                     *("/usr/lib/lv2/" + turtle for turtle in LV2_TURTLE),
                      "/usr/share/doc/parchwillow/copyright", "/usr/share/doc/parchwillow/changelog.gz"):
         if "." + expected not in listing:
             problems.append(f"{package} does not install {expected}")
@@ -77,7 +82,8 @@ def check_debian_package(package, work):
 
     root = os.path.join(work, "deb")
     run("dpkg-deb", "--extract", package, root)
-    problems += [f"{package}: {p}" for p in faults(os.path.join(root, "usr/lib/vst3", PLUGIN), stripped=True)]
+    for plugin in ("usr/lib/vst3/" + PLUGIN, "usr/lib/lv2/" + LV2_PLUGIN):
+        problems += [f"{package}: {p}" for p in faults(os.path.join(root, plugin), stripped=True)]
 
     lintian = subprocess.run(["lintian", "--fail-on", "error", "--tag-display-limit", "0", package],
                              capture_output=True, text=True)

@@ -6,9 +6,10 @@ three years (Ubuntu 22.04 and later, Debian 12, Fedora 36 and later, and their k
 - no glibc symbol version newer than 2.35 (Ubuntu 22.04's glibc);
 - nothing of the C++ runtime: it carries its own, with none of its symbols exported, so that a
   host's own C++ runtime never meets ours;
-- it exports only the VST3 module's entry points.
+- it exports only its format's entry points (the VST3 module's, or the LV2 descriptors when the
+  shared object lies in a .lv2 bundle).
 
-Usage: check_portable.py PLUGIN.so [--stripped]   (--stripped: no symbol table either, as packaged)
+Usage: check_portable.py PLUGIN.so... [--stripped]   (--stripped: no symbol table either, as packaged)
 """
 import re
 import subprocess
@@ -24,7 +25,8 @@ ALLOWED_LIBRARIES = {
     "libxkbcommon.so.0",
 }
 NEWEST_GLIBC = (2, 35)
-EXPORTED = {"GetPluginFactory", "ModuleEntry", "ModuleExit"}
+EXPORTED = {"vst3": {"GetPluginFactory", "ModuleEntry", "ModuleExit"},
+            "lv2": {"lv2_descriptor", "lv2ui_descriptor"}}
 
 
 def run(*command):
@@ -49,13 +51,14 @@ def faults(path, stripped):
         found.append("needs glibc " + ".".join(map(str, glibc[-1])) + ", newer than 2.35")
     found += [f"needs the shared C++ runtime ({v})" for v in sorted(versions) if not v.startswith("GLIBC_")]
 
+    expected = EXPORTED["lv2" if ".lv2/" in path else "vst3"]
     exported = set()
     for line in run("nm", "--dynamic", "--defined-only", path).splitlines():
         kind, name = line.split()[-2:]
         if kind in "TtDdBbVvWwRri":
             exported.add(name)
-    found += [f"exports {name}" for name in sorted(exported - EXPORTED)]
-    found += [f"does not export {name}" for name in sorted(EXPORTED - exported)]
+    found += [f"exports {name}" for name in sorted(exported - expected)]
+    found += [f"does not export {name}" for name in sorted(expected - exported)]
 
     if stripped and ".symtab" in run("readelf", "--section-headers", "--wide", path):
         found.append("still has its symbol table (not stripped)")
@@ -66,7 +69,8 @@ def faults(path, stripped):
 
 
 if __name__ == "__main__":
-    problems = faults(sys.argv[1], "--stripped" in sys.argv[2:])
+    stripped = "--stripped" in sys.argv[1:]
+    problems = [f"{path}: {p}" for path in sys.argv[1:] if path != "--stripped" for p in faults(path, stripped)]
     for problem in problems:
         print("FAULT:", problem)
     sys.exit(1 if problems else 0)

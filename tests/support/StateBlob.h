@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 /** Builds and takes apart Parchwillow's saved state (text, zero byte, parameter tree) in tests, and
     the component state that JUCE's VST3 client makes of it. */
@@ -39,6 +40,21 @@ namespace parchwillow::test::StateBlob
             t.appendChild (child, nullptr);
         }
         return t;
+    }
+
+    /** Notes that every way of saving must carry byte for byte: none, plain text, non-ASCII text with
+        quotes (which Turtle escapes), CR LF and LF line breaks, and 16 MiB. */
+    inline std::vector<std::string> notesThatMustRoundTrip()
+    {
+        std::string sixteenMiB (16 << 20, '\0');
+        for (size_t i = 0; i < sixteenMiB.size(); ++i)
+            sixteenMiB[i] = (i % 61 == 60) ? '\n' : (char) ('a' + i % 26);
+
+        return { "",
+                 "Chorus: double the vocal",
+                 "Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\x94 \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8e\x9b \"quoted\"",
+                 "line one\r\nline two\nline three\r\n\r\n",
+                 sixteenMiB };
     }
 
     inline juce::MemoryBlock bytes (const void* data, size_t size) { return { data, size }; }
@@ -96,6 +112,15 @@ namespace parchwillow::test::StateBlob
 
     inline constexpr char trailerMagic[] = "JUCEPrivateData";
     inline constexpr size_t magicSize = sizeof (trailerMagic) - 1;
+
+    /** Blobs whose tree claims far more than it holds, or whose text is not UTF-8, each with the text
+        that a restore of it must leave: they must restore quickly into a well-formed save. */
+    inline std::vector<std::pair<juce::MemoryBlock, std::string>> hostileBlobs()
+    {
+        return { { literal ("x\0P\0\x04\xff\xff\xff\x7f"), "x" },          // 2^31 - 1 properties
+                 { literal ("x\0P\0\x00\x04\xff\xff\xff\x7f"), "x" },     // 2^31 - 1 children
+                 { literal ("C\xc0X\x91V\0P\0\x00\x00"), "C\xef\xbf\xbdX\xef\xbf\xbdV" } };  // broken UTF-8
+    }
 
     /** A blob followed by the trailer JUCE's VST3 client appends to a component state: 8 zero bytes,
         its "JUCEPrivateData" tree (the bypass switch), the tree's size and "JUCEPrivateData". */
