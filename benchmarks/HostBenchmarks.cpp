@@ -17,7 +17,7 @@ namespace
     std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& bundle, benchmark::State& state)
     {
         juce::String error;
-        auto plugin = parchwillow::host::loadVst3 (bundle, error);
+        auto plugin = parchwillow::host::loadBundle (bundle, error);
         if (plugin == nullptr)
             state.SkipWithError (error.toRawUTF8());
         return plugin;
