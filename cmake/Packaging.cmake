@@ -18,7 +18,7 @@ get_filename_component(contents_dir "${binary_dir}" DIRECTORY)
 get_filename_component(bundle_dir "${contents_dir}" DIRECTORY)
 get_filename_component(bundle_name "${bundle_dir}" NAME)
 
-# The LV2 bundle: Parchwillow.lv2/Parchwillow.so and the Turtle files JUCE writes after the build.
+# The LV2 bundle: Parchwillow.lv2/libParchwillow.so and the Turtle files JUCE writes after the build.
 get_target_property(lv2_dir Parchwillow_LV2 LIBRARY_OUTPUT_DIRECTORY)
 get_filename_component(lv2_bundle_name "${lv2_dir}" NAME)
 

@@ -2,20 +2,13 @@
 // what handing it back does.
 
 #include "LoadedPlugin.h"
-#include "StateBlob.h"
+#include "HostedState.h"
 
 using namespace parchwillow::test;
 using StateBlob::ComponentState;
 
 namespace
 {
-    void processOneBlock (juce::AudioPluginInstance& plugin)
-    {
-        juce::AudioBuffer<float> buffer (2, 64);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        plugin.processBlock (buffer, midi);
-    }
 }
 
 class HostState : public LoadedPlugin

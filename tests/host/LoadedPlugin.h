@@ -14,11 +14,12 @@ protected:
         ASSERT_NE (plugin, nullptr);
     }
 
-    /** Another instance from the built bundle, as a host makes when it reopens a project. */
-    static std::unique_ptr<juce::AudioPluginInstance> loadFreshInstance()
+    /** Another instance from a built bundle (the VST3 one unless named), as a host makes when it
+        reopens a project. */
+    static std::unique_ptr<juce::AudioPluginInstance> loadFreshInstance (const char* bundle = PARCHWILLOW_VST3_BUNDLE)
     {
         juce::String error;
-        auto instance = parchwillow::host::loadBundle (juce::File (PARCHWILLOW_VST3_BUNDLE), error);
+        auto instance = parchwillow::host::loadBundle (juce::File (bundle), error);
         EXPECT_NE (instance, nullptr) << error;
         return instance;
     }

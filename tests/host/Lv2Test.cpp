@@ -9,6 +9,7 @@
 
 // After gtest: Xlib's macros (None, Bool) would break its headers.
 #include "HostedState.h"
+#include "LoadedPlugin.h"
 #include "Noise.h"
 #include "OpenWindow.h"
 
@@ -58,13 +59,6 @@ namespace
         return withEncodedNotes (turtle, blob.toBase64Encoding().toStdString());
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> load (const char* bundle)
-    {
-        juce::String error;
-        auto instance = loadBundle (juce::File (bundle), error);
-        EXPECT_NE (instance, nullptr) << error;
-        return instance;
-    }
 
     /** LV2 gives parameters no order: a host finds them by name (or URI). */
     juce::AudioProcessorParameter& parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
@@ -75,28 +69,15 @@ namespace
         throw std::runtime_error ("no parameter named " + name.toStdString());
     }
 
-    void processOneBlock (juce::AudioPluginInstance& plugin)
-    {
-        juce::AudioBuffer<float> buffer (2, 64);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        plugin.processBlock (buffer, midi);
-    }
 }
 
-class Lv2Plugin : public ::testing::Test
+class Lv2Plugin : public LoadedPlugin
 {
 protected:
     void SetUp() override
     {
-        plugin = load (PARCHWILLOW_LV2_BUNDLE);
+        plugin = loadFreshInstance (PARCHWILLOW_LV2_BUNDLE);
         ASSERT_NE (plugin, nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (plugin != nullptr)
-            plugin->releaseResources();
     }
 
     static std::string stateOf (juce::AudioPluginInstance& instance)
@@ -118,13 +99,11 @@ protected:
         EXPECT_TRUE (blob.has_value()) << "no notes in the LV2 state";
         return StateBlob::parse (blob.value_or (juce::MemoryBlock()));
     }
-
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
 };
 
 TEST_F (Lv2Plugin, IsTheSamePluginAsTheVst3One)
 {
-    auto vst3 = load (PARCHWILLOW_VST3_BUNDLE);
+    auto vst3 = loadFreshInstance();
     ASSERT_NE (vst3, nullptr);
 
     const auto lv2Info = plugin->getPluginDescription(), vst3Info = vst3->getPluginDescription();
@@ -220,7 +199,7 @@ TEST_F (Lv2Plugin, TheStoredStateHoldsTheNotesAndRoundTripsIntoAFreshInstance)
         EXPECT_EQ ((float) values.at ("text_r"), (float) StateBlob::grid (37));
         EXPECT_EQ ((float) values.at ("font_size"), 40.0f);
 
-        auto fresh = load (PARCHWILLOW_LV2_BUNDLE);
+        auto fresh = loadFreshInstance (PARCHWILLOW_LV2_BUNDLE);
         ASSERT_NE (fresh, nullptr);
         restore (*fresh, state);
         processOneBlock (*fresh);

@@ -12,6 +12,16 @@ namespace parchwillow::test
         return StateBlob::parse (host::getComponentState (plugin));
     }
 
+    /** One short block of silence, as a host processes between setting a value and saving: hosted
+        parameter changes reach the plug-in with the next block. */
+    inline void processOneBlock (juce::AudioPluginInstance& plugin)
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin.processBlock (buffer, midi);
+    }
+
     /** The notes' bytes in the component state a host would save now. */
     inline std::string savedText (juce::AudioPluginInstance& plugin)
     {
