@@ -248,7 +248,7 @@ TEST_F (Lv2Plugin, KeysTypedIntoTheOpenWindowAreInTheStoredStateWhileItIsOpen)
     OpenWindow window (*plugin);
     ASSERT_NE (window.editor, nullptr) << "the LV2 plug-in opened no window";
 
-    ASSERT_TRUE (window.click (250, 150));
+    ASSERT_TRUE (window.clickToFocus (250, 150)) << "the keyboard focus never reached the plug-in's window";
     ASSERT_TRUE (window.key ("ctrl+End"));
     ASSERT_TRUE (window.type (" in LV2"));
 

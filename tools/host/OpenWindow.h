@@ -3,6 +3,8 @@
 #include "MessageLoop.h"
 #include "PluginHost.h"
 
+#include <iostream>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -54,6 +56,45 @@ namespace parchwillow::host
             return runWhileLooping ({ "xdotool", "mousemove", "--window", windowId(), juce::String (x), juce::String (y),
                                       "click", "1" }) == 0
                 && runMessageLoopUntil ([] { return pointerIsFree(); });
+        }
+
+        /** Clicks at a point of the window until the X keyboard focus is on the window under the pointer,
+            so that keys typed next reach it. JUCE's LV2 hosting embeds the plug-in's window in a window
+            of its own that is itself embedded; on a busy machine the focus handed down that chain after
+            a click can stop at the middle window (a race between the window manager's focus and the
+            embedding's), where keys reach nothing. A user would click again, and so does this. */
+        bool clickToFocus (int x, int y) const
+        {
+            for (int attempt = 0; attempt < 3; ++attempt)
+            {
+                if (click (x, y) && runMessageLoopUntil ([] { return focusIsUnderPointer(); }, 3000))
+                    return true;
+
+                std::cerr << "the keyboard focus stopped short of the window under the pointer; clicking again\n";
+            }
+
+            return false;
+        }
+
+        /** Whether the X keyboard focus is on the innermost window under the pointer. */
+        static bool focusIsUnderPointer()
+        {
+            auto* display = XOpenDisplay (nullptr);
+            if (display == nullptr)
+                return false;
+
+            ::Window focus = 0;
+            int revert = 0;
+            XGetInputFocus (display, &focus, &revert);
+
+            ::Window window = DefaultRootWindow (display), root = 0, child = 0;
+            int rootX = 0, rootY = 0, x = 0, y = 0;
+            unsigned int mask = 0;
+            while (XQueryPointer (display, window, &root, &child, &rootX, &rootY, &x, &y, &mask) && child != 0)
+                window = child;
+
+            XCloseDisplay (display);
+            return focus == window;
         }
 
         /** Whether no client holds the pointer. A window manager that focuses windows on a click holds the
