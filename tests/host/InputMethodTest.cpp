@@ -1,0 +1,220 @@
+// Chinese typed through a real input method server (IBus and its pinyin engine, speaking XIM, as
+// people who write Chinese, Japanese or Korean on Linux type) into the plug-in's window: the text the
+// server commits reaches the notes whatever the host process's locale, a half-composed word goes
+// with the window, and a server that hangs or dies neither freezes the host nor keeps the keys.
+//
+// CTest runs these in a process left in the "C" locale, and again in a UTF-8 one.
+
+#include "HostedState.h"
+#include "LoadedPlugin.h"
+#include "LocaleWatch.h"
+#include "OpenWindow.h"
+#include "StateBlob.h"
+
+#include <csignal>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace parchwillow::host;
+using namespace parchwillow::test;
+
+namespace
+{
+    /** IBus with its XIM server, in a D-Bus session and a process group of its own, for one test. */
+    class IBusServer
+    {
+    public:
+        IBusServer()
+        {
+            int out[2];
+            if (::pipe (out) != 0)
+                return;
+
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init (&actions);
+            posix_spawn_file_actions_adddup2 (&actions, out[1], STDOUT_FILENO);
+            posix_spawn_file_actions_addclose (&actions, out[0]);
+
+            posix_spawnattr_t attributes;
+            posix_spawnattr_init (&attributes);
+            posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
+            posix_spawnattr_setpgroup (&attributes, 0);
+
+            const std::string script = PARCHWILLOW_TEST_SOURCE "/host/ibus-xim-server.sh";
+            const char* argv[] { "dbus-run-session", "--", script.c_str(), nullptr };
+            if (posix_spawnp (&pid, argv[0], &actions, &attributes, const_cast<char**> (argv), environ) != 0)
+                pid = 0;
+
+            posix_spawn_file_actions_destroy (&actions);
+            posix_spawnattr_destroy (&attributes);
+            ::close (out[1]);
+
+            ready = pid != 0 && readsReady (out[0]);
+            ::close (out[0]);
+        }
+
+        ~IBusServer()
+        {
+            if (pid == 0)
+                return;
+
+            // ibus-daemon leaves the session's process group for one of its own, with its servers.
+            for (const auto group : { ibusGroup, pid })
+                if (group > 0)
+                    ::kill (-group, SIGCONT), ::kill (-group, SIGTERM);
+
+            for (int i = 0; i < 50 && ::waitpid (pid, nullptr, WNOHANG) == 0; ++i)
+                ::usleep (100 * 1000);
+
+            for (const auto group : { ibusGroup, pid })
+                if (group > 0)
+                    ::kill (-group, SIGKILL);
+
+            ::waitpid (pid, nullptr, 0);
+        }
+
+        /** Sends a signal to the server's XIM process (ibus-x11) alone. */
+        bool signalXimServer (int signal) const
+        {
+            return ::system (("pkill -" + std::to_string (signal) + " --pgroup " + std::to_string (ibusGroup)
+                              + " -f ibus-x11").c_str()) == 0;
+        }
+
+        bool ready = false;
+
+    private:
+        bool readsReady (int fd)
+        {
+            std::string output;
+            // Other programs of the session may print lines of their own first.
+            const auto readyLine = [&] { const auto at = output.find ("ready "); return at == 0 || (at != std::string::npos && output[at - 1] == '\n'); };
+
+            for (int waited = 0; waited < 30000 && ! (readyLine() && output.find ('\n', output.find ("ready ")) != std::string::npos); waited += 100)
+            {
+                pollfd in { fd, POLLIN, 0 };
+                if (::poll (&in, 1, 100) > 0)
+                {
+                    char buffer[256];
+                    const auto count = ::read (fd, buffer, sizeof (buffer));
+                    if (count <= 0)
+                        break;
+                    output.append (buffer, (size_t) count);
+                }
+            }
+            if (! readyLine())
+                return false;
+
+            ibusGroup = (pid_t) std::atoi (output.c_str() + output.find ("ready ") + 6);
+            return ibusGroup > 0;
+        }
+
+        pid_t pid = 0, ibusGroup = 0;
+    };
+
+    /** Presses keys, named as X keysyms, one after the other, as a user types them. */
+    bool pressKeys (const juce::String& keysyms)
+    {
+        juce::StringArray command { "xdotool", "key", "--delay", "120" };
+        command.addTokens (keysyms, " ", {});
+        return runWhileLooping (command) == 0;
+    }
+
+    const std::string nihao = "\xe4\xbd\xa0\xe5\xa5\xbd";   // 你好, the pinyin engine's first choice for "nihao"
+}
+
+class InputMethod : public LoadedPlugin
+{
+protected:
+    void SetUp() override
+    {
+        // The input method a user names for the applications of a session; read when a text box first
+        // takes the keys.
+        ::setenv ("XMODIFIERS", "@im=ibus", 1);
+        server = std::make_unique<IBusServer>();
+        ASSERT_TRUE (server->ready) << "IBus did not start (Debian's ibus and ibus-libpinyin)";
+
+        LoadedPlugin::SetUp();
+        ASSERT_TRUE (setComponentState (*plugin, StateBlob::blob ("Notes: ", StateBlob::tree ({}))));
+        localeCallsBefore = LocaleWatch::setlocaleCalls.load();
+        window = std::make_unique<OpenWindow> (*plugin);
+        ASSERT_NE (window->editor, nullptr);
+        ASSERT_TRUE (window->clickToFocus (250, 150));
+        ASSERT_TRUE (window->key ("ctrl+End"));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        LoadedPlugin::TearDown();
+        server.reset();
+    }
+
+    bool savedTextBecomes (const std::string& text)
+    {
+        return runMessageLoopUntil ([&] { return savedText (*plugin) == text; });
+    }
+
+    std::unique_ptr<IBusServer> server;
+    std::unique_ptr<OpenWindow> window;
+    int localeCallsBefore = 0;
+};
+
+TEST_F (InputMethod, PinyinTypedThroughTheServerReachesTheNotes)
+{
+    ASSERT_TRUE (pressKeys ("n i h a o space"));
+    EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao)) << savedText (*plugin);
+
+    // Keys that the engine does not use while nothing is being composed come back and type as usual.
+    ASSERT_TRUE (pressKeys ("Return BackSpace exclam"));
+    EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao + "\xef\xbc\x81")) << savedText (*plugin);   // the engine's full-width "!"
+
+    EXPECT_EQ (LocaleWatch::setlocaleCalls.load(), localeCallsBefore) << "the host's process locale was switched";
+}
+
+TEST_F (InputMethod, AHalfComposedWordGoesWithTheWindow)
+{
+    ASSERT_TRUE (pressKeys ("n i h a o space n i"));
+    ASSERT_TRUE (savedTextBecomes ("Notes: " + nihao)) << savedText (*plugin);
+
+    window.reset();   // the host closes the window with "ni" still being composed
+    runMessageLoop (300);
+    EXPECT_EQ (savedText (*plugin), "Notes: " + nihao);
+
+    // The server starts afresh for the next window.
+    window = std::make_unique<OpenWindow> (*plugin);
+    ASSERT_TRUE (window->clickToFocus (250, 150));
+    ASSERT_TRUE (window->key ("ctrl+End"));
+    ASSERT_TRUE (pressKeys ("n i h a o space"));
+    EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao + nihao)) << savedText (*plugin);
+}
+
+TEST_F (InputMethod, AServerThatDiesLeavesTheCommittedTextAndTheKeys)
+{
+    ASSERT_TRUE (pressKeys ("n i h a o space"));
+    ASSERT_TRUE (savedTextBecomes ("Notes: " + nihao)) << savedText (*plugin);
+
+    ASSERT_TRUE (server->signalXimServer (SIGKILL));
+    runMessageLoop (500);
+
+    ASSERT_TRUE (pressKeys ("a b c"));
+    EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao + "abc")) << savedText (*plugin);
+}
+
+TEST_F (InputMethod, WhileAServerHangsKeysTypeWithoutIt)
+{
+    ASSERT_TRUE (pressKeys ("n i h a o space"));
+    ASSERT_TRUE (savedTextBecomes ("Notes: " + nihao)) << savedText (*plugin);
+
+    // The server stops answering with a word half composed: those keys are the server's and are
+    // lost with it, but the host's message thread goes on, and within a moment keys type without it.
+    ASSERT_TRUE (server->signalXimServer (SIGSTOP));
+    ASSERT_TRUE (pressKeys ("n i"));
+    runMessageLoop (2500);
+
+    ASSERT_TRUE (pressKeys ("a b c"));
+    EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao + "abc")) << savedText (*plugin);
+}
