@@ -24,7 +24,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils openbox fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  python3 lintian ardour
+  python3 lintian ardour locales
   lv2-dev sordi
   ibus ibus-libpinyin dbus-daemon procps
 )
@@ -89,9 +89,13 @@ private_apt() {
   fi
 }
 
-# Our own fixes to JUCE, applied in name order after Debian's (see the header of each patch).
+# Our own fixes to JUCE, applied after Debian's in the order patches/juce/series gives
+# (tools/juce-patches.sh). A change to the series or to any patch makes the tree be made again.
 JUCE_PATCHES_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/../patches/juce" && pwd)"
-juce_patches_id() { cat "$JUCE_PATCHES_DIR"/*.patch | sha256sum | cut -d' ' -f1; }
+juce_patches_id() {
+  find "$JUCE_PATCHES_DIR" -maxdepth 1 -type f \( -name series -o -name '*.patch' \) -print0 | LC_ALL=C sort -z \
+    | xargs -0 cat | sha256sum | cut -d' ' -f1
+}
 
 fetch_juce() {
   local dest="$JUCE_DIR"
@@ -118,10 +122,7 @@ fetch_juce() {
   (cd "$src" && dpkg-source -x juce_*.dsc "$work/tree" >&2) \
     || fail "unpacking the juce source package (checksum or signature mismatch?)"
   [ -f "$work/tree/extras/Build/CMake/JUCEUtils.cmake" ] || fail "the unpacked JUCE tree has no CMake support"
-  for patch in "$JUCE_PATCHES_DIR"/*.patch; do
-    say "JUCE $JUCE_VERSION: applying $(basename "$patch")"
-    patch -d "$work/tree" -p1 --forward --quiet < "$patch" || fail "applying $(basename "$patch") to JUCE"
-  done
+  bash "$(dirname "${BASH_SOURCE[0]}")/juce-patches.sh" apply "$work/tree" || fail "applying our patches to JUCE"
   echo "$patches_id" > "$work/tree/.complete"
   rm -rf "$dest" && mv "$work/tree" "$dest" && rm -rf "$work"
 }
@@ -172,8 +173,19 @@ build_validator() {
   rm -rf "$work"
 }
 
+# The test suite applies our JUCE patches in a desktop's locale too, whose collation differs from C's.
+generate_locale() {
+  local name="en_US.UTF-8"
+  locale -a 2>/dev/null | grep -qix 'en_US\.utf-\?8' && { say "locale $name: present"; return; }
+  say "locale $name: generating"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo -n)
+  "${sudo[@]}" localedef -i en_US -f UTF-8 "$name" || fail "generating the $name locale"
+}
+
 mkdir -p "$CACHE"
 install_packages
+generate_locale
 fetch_juce
 build_validator
 say "ready: $CACHE"
