@@ -1,9 +1,14 @@
 #include "PluginEditor.h"
 
+#include "x11input/X11Input.h"
+
 //==============================================================================
 ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAudioProcessor& p)
     : AudioProcessorEditor (&p), audioProcessor (p)
 {
+    // Keys of every layout, keys the window leaves to the host, and input methods, in its X11 windows.
+    parchwillow::x11input::install();
+
     auto* fontSize = audioProcessor.findParameter ("font_size");
 
     const auto textColour = audioProcessor.getColour (textColourParameterIds).value_or (juce::Colour (0xff000000));

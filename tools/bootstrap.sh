@@ -18,7 +18,7 @@ say()  { printf '[bootstrap] %s\n' "$*" >&2; }
 fail() { printf '[bootstrap] FAILED: %s\n' "$*" >&2; exit 1; }
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git curl ca-certificates xz-utils dpkg-dev patch
+  build-essential cmake ninja-build pkg-config git curl ca-certificates xz-utils dpkg-dev patch rsync
   libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libxcomposite-dev libxrender-dev
   libasound2-dev libfreetype-dev libfontconfig1-dev zlib1g-dev libpng-dev libjpeg-dev libxkbcommon-dev
   xvfb xauth xdotool x11-utils openbox fonts-dejavu-core
@@ -124,7 +124,36 @@ fetch_juce() {
   [ -f "$work/tree/extras/Build/CMake/JUCEUtils.cmake" ] || fail "the unpacked JUCE tree has no CMake support"
   bash "$(dirname "${BASH_SOURCE[0]}")/juce-patches.sh" apply "$work/tree" || fail "applying our patches to JUCE"
   echo "$patches_id" > "$work/tree/.complete"
-  rm -rf "$dest" && mv "$work/tree" "$dest" && rm -rf "$work"
+  if [ -d "$dest" ]; then
+    # Only the files whose contents changed are replaced, so that the build trees compile again only
+    # what depends on them (nothing, when a patch's header is all that changed).
+    local changed
+    changed=$(rsync -rlp --checksum --delete --itemize-changes "$work/tree/" "$dest/" | grep -v ' \.complete$' || true)
+    say "JUCE $JUCE_VERSION: $(printf '%s' "$changed" | grep -c . || true) files changed"
+    [ -z "$changed" ] || rm -rf "$(dirname "$JUCEAIDE")"
+  else
+    mv "$work/tree" "$dest"
+  fi
+  rm -rf "$work"
+}
+
+# JUCE's build tool, built once from the patched tree and shared by every build tree.
+build_juceaide() {
+  local dest
+  dest="$(dirname "$JUCEAIDE")"
+  [ -x "$JUCEAIDE" ] && [ -f "$dest/.complete" ] && { say "juceaide: present"; return; }
+  local work="$CACHE/tmp-juceaide"
+  rm -rf "$work"
+  say "juceaide: building"
+  cmake -S "$JUCE_DIR" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DJUCE_BUILD_HELPER_TOOLS=ON \
+        >"$CACHE/juceaide-configure.log" 2>&1 || { tail -20 "$CACHE/juceaide-configure.log" >&2; fail "configuring juceaide"; }
+  cmake --build "$work" --target juceaide >"$CACHE/juceaide-build.log" 2>&1 \
+    || { tail -30 "$CACHE/juceaide-build.log" >&2; fail "building juceaide"; }
+  local built
+  built=$(find "$work" -type f -name juceaide -perm -u+x | head -1)
+  [ -n "$built" ] && "$built" version >/dev/null 2>&1 || fail "juceaide was not built"
+  rm -rf "$dest" && mkdir -p "$dest" && cp "$built" "$JUCEAIDE" && touch "$dest/.complete"
+  rm -rf "$work"
 }
 
 build_validator() {
@@ -187,5 +216,6 @@ mkdir -p "$CACHE"
 install_packages
 generate_locale
 fetch_juce
+build_juceaide
 build_validator
 say "ready: $CACHE"

@@ -9,4 +9,4 @@ LV2_BUNDLE="$BUILD_DIR/Parchwillow_artefacts/Release/LV2/Parchwillow.lv2"
 
 echo "[configure] Release build in $BUILD_DIR" >&2
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DPARCHWILLOW_JUCE_DIR="$JUCE_DIR" -DPARCHWILLOW_VST3_VALIDATOR="$VST3_VALIDATOR_DIR/validator" >/dev/null
+      "${JUCE_CMAKE_ARGS[@]}" -DPARCHWILLOW_VST3_VALIDATOR="$VST3_VALIDATOR_DIR/validator" >/dev/null

@@ -12,7 +12,15 @@
 # The window tests run under a virtual X display, with a window manager, when there is no display already.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Each stage's wall time, printed at the end (also when a stage fails): docs/build-times.md keeps them.
+stage_start=$SECONDS
+stage_times=()
+stage() { stage_times+=("$(printf '%6d s  %s' $((SECONDS - stage_start)) "$1")"); stage_start=$SECONDS; }
+trap 'printf "[test] %s\n" "wall time of each stage:" "${stage_times[@]}" "$(printf "%6d s  in all" $SECONDS)" >&2' EXIT
+
 source tools/configure.sh
+stage "bootstrap, and configuring the Release tree"
 supp="$PWD/tests/sanitizers"
 
 display=()
@@ -23,17 +31,24 @@ display=()
 ctest_in() { "${display[@]}" ctest --test-dir "$1" --output-on-failure --timeout 900 "${@:2}"; }
 
 echo "[test] state fuzzer build in $BUILD_DIR/fuzz" >&2
+# Line tables only (-g1): reports name files and lines, and the tree builds in less time.
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DPARCHWILLOW_JUCE_DIR="$JUCE_DIR" -DPARCHWILLOW_BUILD_TESTS=OFF -DPARCHWILLOW_BUILD_FUZZER=ON \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+      "${JUCE_CMAKE_ARGS[@]}" -DPARCHWILLOW_BUILD_TESTS=OFF -DPARCHWILLOW_BUILD_FUZZER=ON \
       -DPARCHWILLOW_WARNINGS_AS_ERRORS=ON >/dev/null
+stage "fuzzer tree: configure"
 cmake --build "$BUILD_DIR/fuzz" --target state_fuzzer
+stage "fuzzer tree: build"
 # The Release suite runs the fuzzer for a minute: it is registered there once it has been built.
 cmake -S . -B "$BUILD_DIR" -DPARCHWILLOW_STATE_FUZZER="$(realpath "$BUILD_DIR/fuzz/tests/fuzz/state_fuzzer")" \
       -DPARCHWILLOW_WARNINGS_AS_ERRORS=ON >/dev/null
 
+stage "Release tree: configure again"
 echo "[test] Release build and suite in $BUILD_DIR" >&2
 cmake --build "$BUILD_DIR"
+stage "Release tree: build"
 ctest_in "$BUILD_DIR"
+stage "Release tree: tests"
 
 [ "${PARCHWILLOW_SKIP_SANITIZERS:-0}" = 1 ] && exit 0
 
@@ -45,7 +60,7 @@ sanitized() {
     local dir="$1" sanitizers="$2"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARCHWILLOW_SANITIZE="$sanitizers" \
           -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-          -DPARCHWILLOW_JUCE_DIR="$JUCE_DIR" -DPARCHWILLOW_BUILD_BENCHMARKS=OFF \
+          "${JUCE_CMAKE_ARGS[@]}" -DPARCHWILLOW_BUILD_BENCHMARKS=OFF \
           -DPARCHWILLOW_VST3_VALIDATOR= -DPARCHWILLOW_STATE_FUZZER= -DPARCHWILLOW_WARNINGS_AS_ERRORS=ON >/dev/null
 }
 
@@ -53,15 +68,21 @@ echo "[test] AddressSanitizer + UndefinedBehaviorSanitizer build and suite in $B
 # GCC's "undefined" leaves out casts of floats that no integer can hold (a value that is not a
 # number, say): those are named on their own.
 sanitized "$BUILD_DIR/asan" address,undefined,float-cast-overflow
+stage "AddressSanitizer tree: configure"
 # The build runs JUCE's helper that writes the bundle's manifest; leaks at its exit are not ours to judge.
 ASAN_OPTIONS=detect_leaks=0 cmake --build "$BUILD_DIR/asan"
+stage "AddressSanitizer tree: build"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
 LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest_in "$BUILD_DIR/asan"
+stage "AddressSanitizer tree: tests"
 
 echo "[test] ThreadSanitizer build and thread tests in $BUILD_DIR/tsan" >&2
 sanitized "$BUILD_DIR/tsan" thread
+stage "ThreadSanitizer tree: configure"
 cmake --build "$BUILD_DIR/tsan" --target host_tests factory_tests
+stage "ThreadSanitizer tree: build"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0" \
     ctest_in "$BUILD_DIR/tsan" -R "HostThreads|FromTwoThreads"
+stage "ThreadSanitizer tree: tests"

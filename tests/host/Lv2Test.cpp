@@ -163,6 +163,27 @@ TEST_F (Lv2Plugin, IsTheSamePluginAsTheVst3One)
     vst3->releaseResources();
 }
 
+TEST_F (Lv2Plugin, AnInstalledCopyWithTheSameUriIsNotLoaded)
+{
+    // A user who ran the install command, or installed the package, has a plug-in with the same URI in
+    // a folder an LV2 host searches. The tests name their own bundle's folder in LV2_PATH, which an
+    // LV2 host searches instead, so they load what they built.
+    const auto built = juce::File (PARCHWILLOW_LV2_BUNDLE);
+    const auto installed = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                               .getChildFile (".lv2").getChildFile ("ParchwillowInstalled.lv2");
+    ASSERT_TRUE (installed.deleteRecursively() && installed.createDirectory());
+    ASSERT_TRUE (built.copyDirectoryTo (installed));
+    const auto dsp = installed.getChildFile ("dsp.ttl");
+    ASSERT_TRUE (dsp.replaceWithText (dsp.loadFileAsString().replace ("doap:name \"Parchwillow\"",
+                                                                      "doap:name \"Parchwillow (installed copy)\"")));
+
+    auto instance = loadFreshInstance (PARCHWILLOW_LV2_BUNDLE);
+    installed.deleteRecursively();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getPluginDescription().name, "Parchwillow") << "the installed copy was loaded";
+    instance->releaseResources();
+}
+
 TEST_F (Lv2Plugin, AudioPassesThroughUntouched)
 {
     for (int block = 0; block < 4; ++block)

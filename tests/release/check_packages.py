@@ -54,8 +54,9 @@ def check_archive(archive, work, host_check):
     for plugin in (PLUGIN, LV2_PLUGIN):
         problems += [f"{archive}: {p}" for p in faults(os.path.join(folder, plugin), stripped=True)]
     # The packaged, stripped bundles still load in a host of their format.
+    # LV2_PATH names the archive's folder alone: the host loads that bundle, not an installed one.
     for bundle in ("Parchwillow.vst3", "Parchwillow.lv2"):
-        seen = run(host_check, os.path.join(folder, bundle))
+        seen = run(host_check, os.path.join(folder, bundle), env=dict(os.environ, LV2_PATH=folder))
         print(seen)
         if "Parchwillow" not in seen or "Font Size" not in seen:
             problems.append(f"the host check of {bundle} from {archive} did not show the plug-in")

@@ -1,0 +1,652 @@
+#include "InputMethod.h"
+
+#include <cstdlib>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace parchwillow::x11input
+{
+namespace
+{
+    juce::ComponentPeer* peerFor (::Window window)
+    {
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+            if (auto* peer = juce::ComponentPeer::getPeer (i); (::Window) (juce::pointer_sized_uint) peer->getNativeHandle() == window)
+                return peer;
+
+        return nullptr;
+    }
+}
+
+//==============================================================================
+InputMethod* InputMethod::getInstance()
+{
+    if (! isNamedByTheEnvironment())
+        return nullptr;
+
+    if (instance == nullptr)
+        instance.reset (new InputMethod());
+
+    return instance.get();
+}
+
+void InputMethod::shutdown()
+{
+    // A thread that waits for a hung server may yet come back to its object: it is left to it.
+    if (instance != nullptr && ! instance->stop())
+        instance.release();
+
+    instance = nullptr;
+}
+
+InputMethod::InputMethod()
+    : wakeFd (::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+    thread = std::thread ([this] { run(); });
+}
+
+InputMethod::~InputMethod()
+{
+    stop();
+    ::close (wakeFd);
+}
+
+bool InputMethod::isNamedByTheEnvironment()
+{
+    static const bool named = []
+    {
+        const juce::String modifiers (juce::CharPointer_UTF8 (std::getenv ("XMODIFIERS")));
+        const auto name = modifiers.fromFirstOccurrenceOf ("@im=", false, false).upToFirstOccurrenceOf ("@", false, false);
+        return name.isNotEmpty() && name != "none";
+    }();
+
+    return named;
+}
+
+juce::Point<int> InputMethod::caretPosition (juce::ComponentPeer& peer, juce::TextInputTarget& target)
+{
+    auto caret = target.getCaretRectangle().getBottomLeft();
+
+    if (auto* targetComponent = dynamic_cast<juce::Component*> (&target))
+        caret = peer.getComponent().getLocalPoint (targetComponent, caret);
+
+    return (caret.toDouble() * peer.getPlatformScaleFactor()).roundToInt();
+}
+
+//==============================================================================
+// The message thread's side.
+
+void InputMethod::focus (::Window window, juce::Point<int> caret)
+{
+    focusedWindow = window;
+    post ([this, window, caret] { imFocus (window, caret); });
+}
+
+void InputMethod::unfocus (::Window window)
+{
+    if (focusedWindow != window)
+        return;
+
+    focusedWindow = 0;
+    post ([this, window] { imUnfocus (window); });
+}
+
+void InputMethod::reset (::Window window)
+{
+    post ([this, window] { imReset (window); });
+}
+
+void InputMethod::forget (::Window window)
+{
+    if (focusedWindow == window)
+        focusedWindow = 0;
+
+    post ([this, window] { imForget (window); });
+}
+
+bool InputMethod::takeKeyEvent (const XEvent& event)
+{
+    if (isStuck())
+        takeBackWaitingKeys();   // they go first
+
+    if (isStuck() || ! available || focusedWindow == 0 || event.xany.window != focusedWindow)
+        return false;
+
+    const auto key = ++lastKey;
+
+    {
+        const std::scoped_lock lock (mutex);
+        keysNotYetFiltered.emplace_back (key, event);
+    }
+
+    post ([this, key, event] { imFilterKey (key, event); });
+    return true;
+}
+
+void InputMethod::post (std::function<void()> request)
+{
+    if (quitting)
+        return;
+
+    {
+        const std::scoped_lock lock (mutex);
+        requests.push_back (std::move (request));
+    }
+
+    wake();
+
+    if (! isTimerRunning())
+        startTimer (100);
+}
+
+/* Ends the thread, waiting a moment for it. Returns false if it is still waiting for the server. */
+bool InputMethod::stop()
+{
+    stopTimer();
+
+    {
+        const std::scoped_lock lock (mutex);
+        quitting = true;
+        requests.clear();
+    }
+
+    wake();
+
+    for (int waited = 0; waited < 1000 && ! finished; waited += 10)
+        juce::Thread::sleep (10);
+
+    if (! thread.joinable())
+        return true;
+
+    if (finished)
+    {
+        thread.join();
+        return true;
+    }
+
+    thread.detach();
+    return false;
+}
+
+void InputMethod::wake()
+{
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write (wakeFd, &one, sizeof (one));
+}
+
+bool InputMethod::isStuck() const
+{
+    const auto since = busySince.load();
+    return since != 0 && juce::Time::getMillisecondCounter() - since > stuckAfterMs;
+}
+
+void InputMethod::timerCallback()
+{
+    if (isStuck())
+        takeBackWaitingKeys();
+
+    const std::scoped_lock lock (mutex);
+
+    if (quitting || (requests.empty() && busySince.load() == 0))
+        stopTimer();
+}
+
+/* The thread has waited too long for the server: the keys waiting for it are typed without it. */
+void InputMethod::takeBackWaitingKeys()
+{
+    std::vector<std::pair<juce::uint64, XEvent>> waitingKeys;
+
+    {
+        const std::scoped_lock lock (mutex);
+        waitingKeys.swap (keysNotYetFiltered);
+    }
+
+    for (auto& key : waitingKeys)
+        handleAsTyped (key.second);
+}
+
+/* A key the server did not take, handled as if there were no input method. */
+void InputMethod::handleAsTyped (XEvent event)
+{
+    if (auto* peer = peerFor (event.xany.window))
+    {
+        juce::XInputHook::handleAsUsual (event);
+
+        if (event.xany.type == keyPressEventType && juce::ComponentPeer::isValidPeer (peer))
+            followCaret (*peer);
+    }
+}
+
+void InputMethod::insertCommittedText (::Window window, const juce::String& text)
+{
+    if (auto* peer = peerFor (window))
+    {
+        if (auto* target = peer->findCurrentTextInputTarget())
+            target->insertTextAtCaret (text);
+
+        if (juce::ComponentPeer::isValidPeer (peer))
+            followCaret (*peer);
+    }
+}
+
+/* The server's window goes where the caret has gone, for the next word. */
+void InputMethod::followCaret (juce::ComponentPeer& peer)
+{
+    if (auto* target = peer.findCurrentTextInputTarget())
+        focus ((::Window) (juce::pointer_sized_uint) peer.getNativeHandle(), caretPosition (peer, *target));
+}
+
+//==============================================================================
+// The input method's thread.
+
+void InputMethod::run()
+{
+    if (x11.openDisplay != nullptr && x11.openLocale != nullptr)
+        display = x11.openDisplay (nullptr);
+
+    if (display == nullptr)
+    {
+        quitting = true;   // no key is ever taken
+        finished = true;
+        return;
+    }
+
+    imOpen();
+
+    while (! quitting)
+    {
+        pollfd fds[] { { x11.connectionNumber (display), POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
+        ::poll (fds, 2, probeAfterMs);
+
+        if ((fds[1].revents & POLLIN) != 0)
+        {
+            uint64_t count = 0;
+            [[maybe_unused]] const auto readBytes = ::read (wakeFd, &count, sizeof (count));
+        }
+
+        for (;;)
+        {
+            std::function<void()> request;
+
+            {
+                const std::scoped_lock lock (mutex);
+
+                if (quitting || requests.empty())
+                    break;
+
+                request = std::move (requests.front());
+                requests.pop_front();
+            }
+
+            whileBusy (request);
+        }
+
+        readServerEvents();
+        probeIfSilent();
+    }
+
+    // Nothing more is said to the server (it may be gone): closing the connection ends the input
+    // method on the server's side too.
+    x11.closeDisplay (display);
+    finished = true;
+}
+
+/*  The first members of Xlib's locale record (XLCd), whose layout has been the same since X11R6:
+    Debian ships no Xlcint.h, which declares them.
+*/
+struct InputMethod::Locale
+{
+    struct Methods
+    {
+        void* close;
+        char* (*mapModifiers) (void*, const char*, const char*);
+        void* openOM;
+        XIM (*openIM) (void*, ::Display*, void*, char*, char*);
+    };
+
+    struct Core
+    {
+        char* name;
+        char* modifiers;
+    };
+
+    Methods* methods;
+    Core* core;
+};
+
+void InputMethod::imOpen()
+{
+    // A server that is not running is looked for again now and then, not for every focus.
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (lastFailedOpen != 0 && now - lastFailedOpen < reopenAfterMs)
+        return;
+
+    lastFailedOpen = now;
+    auto* lcd = openUtf8Locale();
+
+    if (lcd == nullptr)
+        return;
+
+    whileBusy ([&]
+    {
+        // What XSetLocaleModifiers ("") does for the process locale, for ours: the modifiers that
+        // XMODIFIERS names.
+        if (auto* modifiers = lcd->methods->mapModifiers (lcd, std::getenv ("XMODIFIERS"), ""))
+        {
+            std::free (lcd->core->modifiers);
+            lcd->core->modifiers = modifiers;
+        }
+
+        im = lcd->methods->openIM (lcd, display, nullptr, nullptr, nullptr);
+    });
+
+    if (im == nullptr)
+        return;
+
+    XIMStyles* styles = nullptr;
+    whileBusy ([&] { x11.getIMValues (im, XNQueryInputStyle, &styles, nullptr); });
+
+    bool hasRootStyle = false;
+
+    for (unsigned short i = 0; styles != nullptr && i < styles->count_styles; ++i)
+        hasRootStyle |= styles->supported_styles[i] == (XIMPreeditNothing | XIMStatusNothing);
+
+    if (styles != nullptr)
+        x11.free (styles);
+
+    if (! hasRootStyle)
+    {
+        whileBusy ([&] { x11.closeIM (im); });
+        im = nullptr;
+        return;
+    }
+
+    XIMCallback destroyed { reinterpret_cast<XPointer> (this), serverGone };
+    x11.setIMValues (im, XNDestroyCallback, &destroyed, nullptr);
+    available = true;
+    lastFailedOpen = 0;
+}
+
+/*  One of Xlib's locales, by name: XOpenIM would take the one of the process locale. */
+InputMethod::Locale* InputMethod::openUtf8Locale()
+{
+    if (x11.openLocale == nullptr)
+        return nullptr;
+
+    // The locale the user's environment names, if it is a UTF-8 one (its language may matter to
+    // the server), else Xlib's plain UTF-8 locale.
+    juce::String user;
+
+    for (auto* variable : { "LC_ALL", "LC_CTYPE", "LANG" })
+        if (auto* value = std::getenv (variable); value != nullptr && *value != 0)
+        {
+            user = juce::String (juce::CharPointer_UTF8 (value));
+            break;
+        }
+
+    const auto isUtf8 = user.containsIgnoreCase ("UTF-8") || user.containsIgnoreCase ("utf8");
+
+    for (auto name : { isUtf8 ? user : juce::String(), juce::String ("C.UTF-8") })
+        if (name.isNotEmpty())
+            if (auto* lcd = static_cast<Locale*> (x11.openLocale (const_cast<char*> (name.toRawUTF8()))))
+                return lcd;
+
+    return nullptr;
+}
+
+void InputMethod::serverGone (XIM, XPointer self, XPointer)
+{
+    // Xlib frees the input method and its contexts after this: none of them may be used again.
+    auto& method = *reinterpret_cast<InputMethod*> (self);
+    method.available = false;
+    method.im = nullptr;
+    method.contexts.clear();
+    method.contextFocused = 0;
+}
+
+XIC InputMethod::contextFor (::Window window, bool create)
+{
+    if (im == nullptr)
+        return nullptr;
+
+    if (auto it = contexts.find (window); it != contexts.end())
+        return it->second;
+
+    if (! create)
+        return nullptr;
+
+    XIC ic = nullptr;
+    whileBusy ([&]
+    {
+        ic = x11.createIC (im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                           XNClientWindow, window, XNFocusWindow, window, nullptr);
+    });
+
+    if (ic != nullptr)
+        contexts[window] = ic;
+
+    return ic;
+}
+
+void InputMethod::imFocus (::Window window, juce::Point<int> caret)
+{
+    if (im == nullptr)
+        imOpen();
+
+    auto ic = contextFor (window, true);
+
+    if (ic == nullptr)
+        return;
+
+    if (contextFocused != window)
+    {
+        x11.setICFocus (ic);
+        contextFocused = window;
+    }
+
+    spots[window] = { (short) juce::jlimit (-32768, 32767, caret.x), (short) juce::jlimit (-32768, 32767, caret.y) };
+    setSpot (ic, spots[window]);
+}
+
+void InputMethod::setSpot (XIC ic, XPoint spot)
+{
+    whileBusy ([&]
+    {
+        auto attributes = x11.createNestedList (0, XNSpotLocation, &spot, nullptr);
+        x11.setICValues (ic, XNPreeditAttributes, attributes, nullptr);
+        x11.free (attributes);
+    });
+}
+
+void InputMethod::imUnfocus (::Window window)
+{
+    if (auto ic = contextFor (window, false); ic != nullptr && contextFocused == window)
+    {
+        x11.unsetICFocus (ic);
+        contextFocused = 0;
+    }
+}
+
+void InputMethod::imReset (::Window window)
+{
+    if (auto ic = contextFor (window, false))
+        if (auto* uncommitted = x11.utf8ResetIC (ic))
+            x11.free (uncommitted);
+}
+
+void InputMethod::imForget (::Window window)
+{
+    spots.erase (window);
+
+    if (auto ic = contextFor (window, false))
+    {
+        contexts.erase (window);
+
+        if (contextFocused == window)
+            contextFocused = 0;
+
+        x11.destroyIC (ic);   // what was being composed is dropped with it
+    }
+}
+
+void InputMethod::imFilterKey (juce::uint64 key, XEvent event)
+{
+    {
+        const std::scoped_lock lock (mutex);
+
+        // Keys taken back while the thread was stuck have been typed already.
+        if (keysNotYetFiltered.empty() || keysNotYetFiltered.front().first != key)
+            return;
+
+        keysNotYetFiltered.erase (keysNotYetFiltered.begin());
+    }
+
+    auto copy = event;
+    copy.xany.display = display;
+
+    // Xlib's filter for the context hands the key to the server, which commits text for it, hands
+    // it back, or keeps it.
+    if (im != nullptr && contextFor (event.xany.window, false) != nullptr && x11.filterEvent (&copy, None))
+    {
+        lastFilteredKey = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
+        return;
+    }
+
+    passBack (event);
+}
+
+void InputMethod::readServerEvents()
+{
+    while (! quitting && x11.pending (display) > 0)
+    {
+        XEvent event;
+        x11.nextEvent (display, &event);
+        lastServerEvent = juce::Time::getMillisecondCounter();
+
+        if (whileBusyFiltering (event))
+            continue;
+
+        if (event.type != keyPressEventType && event.type != KeyRelease)
+            continue;
+
+        // Keys the server hands back come as they were typed; text the server commits comes as
+        // a key press without a key code.
+        if (event.type == keyPressEventType && event.xkey.keycode == 0)
+        {
+            if (auto ic = contextFor (event.xany.window, false))
+                commit (ic, event);
+        }
+        else
+        {
+            passBack (event);
+        }
+    }
+}
+
+bool InputMethod::whileBusyFiltering (XEvent& event)
+{
+    bool filtered = false;
+    whileBusy ([&] { filtered = x11.filterEvent (&event, None) != 0; });
+    return filtered;
+}
+
+void InputMethod::commit (XIC ic, XEvent& event)
+{
+    juce::HeapBlock<char> text;
+    int size = 256;
+    KeySym keysym = 0;
+    Status status = 0;
+    int length = 0;
+
+    for (;;)
+    {
+        text.calloc ((size_t) size + 1);
+        length = x11.utf8LookupString (ic, &event.xkey, text, size, &keysym, &status);
+
+        if (status != XBufferOverflow)
+            break;
+
+        size = length;
+    }
+
+    if ((status == XLookupChars || status == XLookupBoth) && length > 0)
+    {
+        const auto window = event.xany.window;
+        const auto committed = juce::String::fromUTF8 (text, length);
+        juce::MessageManager::callAsync ([window, committed]
+        {
+            if (instance != nullptr)
+                instance->insertCommittedText (window, committed);
+        });
+    }
+}
+
+/* A key the server handed back (or never took) goes to JUCE's window as typed, on the message thread. */
+void InputMethod::passBack (XEvent event)
+{
+    juce::MessageManager::callAsync ([event]() mutable
+    {
+        if (instance == nullptr)
+            return;
+
+        event.xany.display = juce::XWindowSystem::getInstance()->getDisplay();
+        instance->handleAsTyped (event);
+    });
+}
+
+/*  Xlib hands keys to the server without waiting: a server that stops answering would take every
+    key and type nothing. After a key with no word from the server for a while, ask it something
+    that it must answer; a server that does not answer leaves the thread stuck, and the message
+    thread gives the input method up.
+*/
+void InputMethod::probeIfSilent()
+{
+    const auto filtered = lastFilteredKey;
+
+    if (filtered == 0 || im == nullptr || juce::Time::getMillisecondCounter() - filtered < probeAfterMs)
+        return;
+
+    lastFilteredKey = 0;
+
+    if (lastServerEvent >= filtered)
+        return;
+
+    if (auto ic = contextFor (contextFocused, false))
+        setSpot (ic, spots[contextFocused]);
+}
+
+//==============================================================================
+InputMethod::Symbols::Symbols()
+{
+    auto bind = [this] (auto& function, const char* name)
+    {
+        function = reinterpret_cast<std::remove_reference_t<decltype (function)>> (library.getFunction (name));
+    };
+
+    if (! library.open ("libX11.so.6"))
+        return;
+
+    bind (openDisplay, "XOpenDisplay");
+    bind (closeDisplay, "XCloseDisplay");
+    bind (connectionNumber, "XConnectionNumber");
+    bind (pending, "XPending");
+    bind (nextEvent, "XNextEvent");
+    bind (filterEvent, "XFilterEvent");
+    bind (getIMValues, "XGetIMValues");
+    bind (setIMValues, "XSetIMValues");
+    bind (closeIM, "XCloseIM");
+    bind (createIC, "XCreateIC");
+    bind (destroyIC, "XDestroyIC");
+    bind (setICFocus, "XSetICFocus");
+    bind (unsetICFocus, "XUnsetICFocus");
+    bind (setICValues, "XSetICValues");
+    bind (getICValues, "XGetICValues");
+    bind (utf8ResetIC, "Xutf8ResetIC");
+    bind (utf8LookupString, "Xutf8LookupString");
+    bind (createNestedList, "XVaCreateNestedList");
+    bind (free, "XFree");
+    bind (openLocale, "_XOpenLC");
+}
+} // namespace parchwillow::x11input

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "X11Headers.h"
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace parchwillow::x11input
+{
+/**
+    Text from an X input method server (IBus, Fcitx and others speak XIM), for the text box that has
+    the keyboard focus, when the environment names one (XMODIFIERS=@im=...).
+
+    Everything that talks to the server runs on a thread of its own, over a display connection of
+    its own: Xlib waits for the server's replies with no time limit, and a server that hangs or dies
+    in the middle of one would otherwise freeze the message thread for good. The message thread only
+    hands key events over and takes back the keys the server does not use and the text it commits.
+    While the thread is stuck in a call for more than a moment, keys not yet handed to the server,
+    and every key after them, are typed as without an input method, until the server answers again.
+
+    The input method is opened in a UTF-8 locale of Xlib's own (Xlib's locale database, not the
+    C library's), so that committed text arrives whole whatever the process locale is: in a plug-in
+    that locale belongs to the host and is often "C", where Xlib would turn Chinese into nothing.
+    The process locale is neither read nor changed.
+
+    The simplest style that every server offers is used (the server draws the text being composed in
+    its own window), and the caret's position is given to the server so that its window appears next
+    to the caret.
+*/
+class InputMethod final : private juce::Timer
+{
+public:
+    /** The input method, opened if the environment names one; nullptr if it names none. */
+    static InputMethod* getInstance();
+
+    /** The input method, if one has been opened for a text box. */
+    static InputMethod* getIfOpen()   { return instance.get(); }
+
+    /** Ends the input method's thread; one still waiting for a hung server is left with its object. */
+    static void shutdown();
+
+    ~InputMethod() override;
+
+    /** The text box in this window has the keyboard focus; the caret is at this point of the window
+        (physical pixels). Called again whenever the caret moves. */
+    void focus (::Window, juce::Point<int> caret);
+    void unfocus (::Window);
+
+    /** Drops what is being composed, as when the caret is moved away from it. */
+    void reset (::Window);
+
+    /** The window is going away. */
+    void forget (::Window);
+
+    /** Takes a key event of the window whose text box has the input method's focus, to go to the
+        server first. Returns false for events that must be handled as they are. */
+    bool takeKeyEvent (const XEvent&);
+
+    /** Where the caret of a text input target is, in its window's physical pixels. */
+    static juce::Point<int> caretPosition (juce::ComponentPeer&, juce::TextInputTarget&);
+
+private:
+    InputMethod();
+
+    static bool isNamedByTheEnvironment();
+
+    //==============================================================================
+    // The message thread's side.
+    void post (std::function<void()> request);
+    bool stop();
+    void wake();
+    bool isStuck() const;
+    void timerCallback() override;
+    void takeBackWaitingKeys();
+    void handleAsTyped (XEvent);
+    void insertCommittedText (::Window, const juce::String&);
+    void followCaret (juce::ComponentPeer&);
+
+    //==============================================================================
+    // The input method's thread.
+    void run();
+
+    /** Marks a call that may wait for the server, so that the message thread can tell how long it waits. */
+    template <typename Call>
+    void whileBusy (Call&& call)
+    {
+        const auto outermost = busySince.load() == 0;
+
+        if (outermost)
+            busySince = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
+
+        call();
+
+        if (outermost)
+            busySince = 0;
+    }
+
+    struct Locale;
+    void imOpen();
+    Locale* openUtf8Locale();
+    static void serverGone (XIM, XPointer self, XPointer);
+    XIC contextFor (::Window, bool create);
+    void imFocus (::Window, juce::Point<int> caret);
+    void setSpot (XIC, XPoint);
+    void imUnfocus (::Window);
+    void imReset (::Window);
+    void imForget (::Window);
+    void imFilterKey (juce::uint64 key, XEvent);
+    void readServerEvents();
+    bool whileBusyFiltering (XEvent&);
+    void commit (XIC, XEvent&);
+    void passBack (XEvent);
+    void probeIfSilent();
+
+    //==============================================================================
+    /** The Xlib functions it needs, bound where JUCE's own X11 binding is: libX11 is loaded at run
+        time, not linked. */
+    struct Symbols
+    {
+        Symbols();
+
+        juce::DynamicLibrary library;
+        ::Display* (*openDisplay) (const char*) = nullptr;
+        int (*closeDisplay) (::Display*) = nullptr;
+        int (*connectionNumber) (::Display*) = nullptr;
+        int (*pending) (::Display*) = nullptr;
+        int (*nextEvent) (::Display*, XEvent*) = nullptr;
+        Bool (*filterEvent) (XEvent*, ::Window) = nullptr;
+        char* (*getIMValues) (XIM, ...) = nullptr;
+        char* (*setIMValues) (XIM, ...) = nullptr;
+        Status (*closeIM) (XIM) = nullptr;
+        XIC (*createIC) (XIM, ...) = nullptr;
+        void (*destroyIC) (XIC) = nullptr;
+        void (*setICFocus) (XIC) = nullptr;
+        void (*unsetICFocus) (XIC) = nullptr;
+        char* (*setICValues) (XIC, ...) = nullptr;
+        char* (*getICValues) (XIC, ...) = nullptr;
+        char* (*utf8ResetIC) (XIC) = nullptr;
+        int (*utf8LookupString) (XIC, XKeyPressedEvent*, char*, int, KeySym*, Status*) = nullptr;
+        XVaNestedList (*createNestedList) (int, ...) = nullptr;
+        int (*free) (void*) = nullptr;
+        void* (*openLocale) (char*) = nullptr;
+    };
+
+    static constexpr juce::uint32 stuckAfterMs = 1000, reopenAfterMs = 3000;
+    static constexpr int probeAfterMs = 500;
+
+    static inline std::unique_ptr<InputMethod> instance;
+
+    // Both threads
+    std::mutex mutex;
+    std::deque<std::function<void()>> requests;
+    std::vector<std::pair<juce::uint64, XEvent>> keysNotYetFiltered;
+    std::atomic<juce::uint32> busySince { 0 };
+    std::atomic<bool> quitting { false }, available { false }, finished { false };
+    int wakeFd = -1;
+
+    // The message thread
+    ::Window focusedWindow = 0;
+    juce::uint64 lastKey = 0;
+
+    // The input method's thread
+    Symbols x11;
+    ::Display* display = nullptr;
+    XIM im = nullptr;
+    std::map<::Window, XIC> contexts;
+    std::map<::Window, XPoint> spots;
+    ::Window contextFocused = 0;
+    juce::uint32 lastServerEvent = 0, lastFilteredKey = 0, lastFailedOpen = 0;
+    std::thread thread;
+
+    JUCE_DECLARE_NON_COPYABLE (InputMethod)
+};
+} // namespace parchwillow::x11input
