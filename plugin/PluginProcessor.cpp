@@ -114,7 +114,9 @@ bool ParchwillowAudioProcessor::isBusesLayoutSupported (const BusesLayout&) cons
     return true;
 }
 
-bool ParchwillowAudioProcessor::acceptsMidi() const              { return true; }
+// No MIDI in either direction, in every format: the LV2 client declares a MIDI input when this is
+// true (the VST3 client, built without MIDI input, never asks), and a host then offers MIDI routing.
+bool ParchwillowAudioProcessor::acceptsMidi() const              { return false; }
 bool ParchwillowAudioProcessor::producesMidi() const             { return false; }
 bool ParchwillowAudioProcessor::isMidiEffect() const             { return false; }
 double ParchwillowAudioProcessor::getTailLengthSeconds() const   { return 0.0; }

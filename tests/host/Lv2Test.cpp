@@ -115,6 +115,11 @@ TEST_F (Lv2Plugin, IsTheSamePluginAsTheVst3One)
     EXPECT_EQ (lv2Info.numOutputChannels, 2);
     EXPECT_FALSE (lv2Info.isInstrument);
 
+    // No MIDI either way, as through VST3: the plug-in's Turtle declares no MIDI event port.
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+    EXPECT_FALSE (juce::File (PARCHWILLOW_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString().contains ("MidiEvent"));
+
     ASSERT_EQ (plugin->getBusCount (true), 1);
     ASSERT_EQ (plugin->getBusCount (false), 1);
     EXPECT_EQ (plugin->getBus (true, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
