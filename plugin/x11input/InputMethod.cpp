@@ -80,6 +80,13 @@ juce::Point<int> InputMethod::caretPosition (juce::ComponentPeer& peer, juce::Te
 void InputMethod::focus (::Window window, juce::Point<int> caret)
 {
     focusedWindow = window;
+
+    // While the input method is being opened, keys queue behind the attempt instead of skipping the
+    // server: the first keys typed after a click would otherwise miss a server that is still
+    // answering. If it cannot be opened, they come back and type as without it.
+    if (! available)
+        opening = true;
+
     post ([this, window, caret] { imFocus (window, caret); });
 }
 
@@ -110,7 +117,7 @@ bool InputMethod::takeKeyEvent (const XEvent& event)
     if (isStuck())
         takeBackWaitingKeys();   // they go first
 
-    if (isStuck() || ! available || focusedWindow == 0 || event.xany.window != focusedWindow)
+    if (quitting || isStuck() || ! (available || opening) || focusedWindow == 0 || event.xany.window != focusedWindow)
         return false;
 
     const auto key = ++lastKey;
@@ -434,6 +441,8 @@ void InputMethod::imFocus (::Window window, juce::Point<int> caret)
 {
     if (im == nullptr)
         imOpen();
+
+    opening = false;   // the attempt is over, whatever came of it
 
     auto ic = contextFor (window, true);
 

@@ -156,7 +156,7 @@ private:
     std::deque<std::function<void()>> requests;
     std::vector<std::pair<juce::uint64, XEvent>> keysNotYetFiltered;
     std::atomic<juce::uint32> busySince { 0 };
-    std::atomic<bool> quitting { false }, available { false }, finished { false };
+    std::atomic<bool> quitting { false }, available { false }, opening { false }, finished { false };
     int wakeFd = -1;
 
     // The message thread
