@@ -4,6 +4,14 @@
 void NotesTextEditor::insertTextAtCaret (const juce::String& textToInsert)
 {
     TextEditor::insertTextAtCaret (textToInsert);
+
+    // Text can arrive while the box does not have the keyboard focus: an input method commits the
+    // syllable being composed once the window has lost it. On losing the focus the box copied its
+    // text into its text Value, and that Value's change message, due a moment later, sets the box's
+    // text back to the copy: the copy is brought up to date, or the new text would be undone.
+    if (! hasKeyboardFocus (true))
+        getTextValue();
+
     reportEdit();
 }
 

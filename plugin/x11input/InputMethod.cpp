@@ -77,9 +77,11 @@ juce::Point<int> InputMethod::caretPosition (juce::ComponentPeer& peer, juce::Te
 //==============================================================================
 // The message thread's side.
 
-void InputMethod::focus (::Window window, juce::Point<int> caret)
+void InputMethod::focus (::Window window, juce::ComponentPeer& peer, juce::TextInputTarget& target)
 {
     focusedWindow = window;
+    textBoxes[window] = dynamic_cast<juce::Component*> (&target);
+    const auto caret = caretPosition (peer, target);
 
     // While the input method is being opened, keys queue behind the attempt instead of skipping the
     // server: the first keys typed after a click would otherwise miss a server that is still
@@ -109,6 +111,7 @@ void InputMethod::forget (::Window window)
     if (focusedWindow == window)
         focusedWindow = 0;
 
+    textBoxes.erase (window);
     post ([this, window] { imForget (window); });
 }
 
@@ -229,7 +232,7 @@ void InputMethod::insertCommittedText (::Window window, const juce::String& text
 {
     if (auto* peer = peerFor (window))
     {
-        if (auto* target = peer->findCurrentTextInputTarget())
+        if (auto* target = textBoxFor (window, *peer))
             target->insertTextAtCaret (text);
 
         if (juce::ComponentPeer::isValidPeer (peer))
@@ -237,11 +240,29 @@ void InputMethod::insertCommittedText (::Window window, const juce::String& text
     }
 }
 
+/*  The text box that text committed for this window belongs to. A server commits what was being
+    composed when the window loses the focus or the caret is moved (a Korean syllable, a Japanese
+    word): by the time it arrives the text box may no longer have the focus, and that text is the
+    user's all the same. It goes to the text box that last had the input method's focus in the window.
+*/
+juce::TextInputTarget* InputMethod::textBoxFor (::Window window, juce::ComponentPeer& peer)
+{
+    if (auto* focused = peer.findCurrentTextInputTarget())
+        return focused;
+
+    if (auto it = textBoxes.find (window); it != textBoxes.end())
+        if (auto* component = it->second.getComponent(); component != nullptr && component->getPeer() == &peer)
+            if (auto* target = dynamic_cast<juce::TextInputTarget*> (component); target != nullptr && target->isTextInputActive())
+                return target;
+
+    return nullptr;
+}
+
 /* The server's window goes where the caret has gone, for the next word. */
 void InputMethod::followCaret (juce::ComponentPeer& peer)
 {
     if (auto* target = peer.findCurrentTextInputTarget())
-        focus ((::Window) (juce::pointer_sized_uint) peer.getNativeHandle(), caretPosition (peer, *target));
+        focus ((::Window) (juce::pointer_sized_uint) peer.getNativeHandle(), peer, *target);
 }
 
 //==============================================================================
@@ -480,9 +501,18 @@ void InputMethod::imUnfocus (::Window window)
 
 void InputMethod::imReset (::Window window)
 {
+    // A server may hand back what was being composed, as the text the reset commits.
     if (auto ic = contextFor (window, false))
-        if (auto* uncommitted = x11.utf8ResetIC (ic))
-            x11.free (uncommitted);
+    {
+        char* composed = nullptr;
+        whileBusy ([&] { composed = x11.utf8ResetIC (ic); });
+
+        if (composed != nullptr)
+        {
+            deliver (window, juce::String::fromUTF8 (composed));
+            x11.free (composed);
+        }
+    }
 }
 
 void InputMethod::imForget (::Window window)
@@ -581,15 +611,20 @@ void InputMethod::commit (XIC ic, XEvent& event)
     }
 
     if ((status == XLookupChars || status == XLookupBoth) && length > 0)
+        deliver (event.xany.window, juce::String::fromUTF8 (text, length));
+}
+
+/* Committed text goes into the window's text box, on the message thread. */
+void InputMethod::deliver (::Window window, const juce::String& committed)
+{
+    if (committed.isEmpty())
+        return;
+
+    juce::MessageManager::callAsync ([window, committed]
     {
-        const auto window = event.xany.window;
-        const auto committed = juce::String::fromUTF8 (text, length);
-        juce::MessageManager::callAsync ([window, committed]
-        {
-            if (instance != nullptr)
-                instance->insertCommittedText (window, committed);
-        });
-    }
+        if (instance != nullptr)
+            instance->insertCommittedText (window, committed);
+    });
 }
 
 /* A key the server handed back (or never took) goes to JUCE's window as typed, on the message thread. */

@@ -45,9 +45,8 @@ public:
 
     ~InputMethod() override;
 
-    /** The text box in this window has the keyboard focus; the caret is at this point of the window
-        (physical pixels). Called again whenever the caret moves. */
-    void focus (::Window, juce::Point<int> caret);
+    /** The text box in this window has the keyboard focus. Called again whenever the caret moves. */
+    void focus (::Window, juce::ComponentPeer&, juce::TextInputTarget&);
     void unfocus (::Window);
 
     /** Drops what is being composed, as when the caret is moved away from it. */
@@ -60,8 +59,6 @@ public:
         server first. Returns false for events that must be handled as they are. */
     bool takeKeyEvent (const XEvent&);
 
-    /** Where the caret of a text input target is, in its window's physical pixels. */
-    static juce::Point<int> caretPosition (juce::ComponentPeer&, juce::TextInputTarget&);
 
 private:
     InputMethod();
@@ -78,7 +75,9 @@ private:
     void takeBackWaitingKeys();
     void handleAsTyped (XEvent);
     void insertCommittedText (::Window, const juce::String&);
+    juce::TextInputTarget* textBoxFor (::Window, juce::ComponentPeer&);
     void followCaret (juce::ComponentPeer&);
+    static juce::Point<int> caretPosition (juce::ComponentPeer&, juce::TextInputTarget&);
 
     //==============================================================================
     // The input method's thread.
@@ -113,6 +112,7 @@ private:
     void readServerEvents();
     bool whileBusyFiltering (XEvent&);
     void commit (XIC, XEvent&);
+    void deliver (::Window, const juce::String&);
     void passBack (XEvent);
     void probeIfSilent();
 
@@ -161,6 +161,7 @@ private:
 
     // The message thread
     ::Window focusedWindow = 0;
+    std::map<::Window, juce::Component::SafePointer<juce::Component>> textBoxes;
     juce::uint64 lastKey = 0;
 
     // The input method's thread

@@ -82,7 +82,7 @@ void X11InputHook::keyNotUsed (juce::ComponentPeer& peer, const XKeyEvent& key, 
 void X11InputHook::textInputRequired (juce::ComponentPeer& peer, juce::TextInputTarget& target)
 {
     if (auto* method = InputMethod::getInstance())
-        method->focus (windowOf (peer), InputMethod::caretPosition (peer, target));
+        method->focus (windowOf (peer), peer, target);
 }
 
 void X11InputHook::closeInputMethodContext (juce::ComponentPeer& peer)

@@ -1,7 +1,8 @@
-// Chinese typed through a real input method server (IBus and its pinyin engine, speaking XIM, as
-// people who write Chinese, Japanese or Korean on Linux type) into the plug-in's window: the text the
-// server commits reaches the notes whatever the host process's locale, a half-composed word goes
-// with the window, and a server that hangs or dies neither freezes the host nor keeps the keys.
+// Chinese and Korean typed through a real input method server (IBus with its pinyin and Hangul
+// engines, speaking XIM, as people who write Chinese, Japanese or Korean on Linux type) into the
+// plug-in's window: the text the server commits reaches the notes whatever the host process's locale,
+// a syllable being composed when the focus moves away is kept, a half-composed word goes with the
+// window, and a server that hangs or dies neither freezes the host nor keeps the keys.
 //
 // CTest runs these in a process left in the "C" locale, and again in a UTF-8 one.
 
@@ -24,11 +25,12 @@ using namespace parchwillow::test;
 
 namespace
 {
-    /** IBus with its XIM server, in a D-Bus session and a process group of its own, for one test. */
+    /** IBus with its XIM server and one engine, in a D-Bus session and a process group of its own,
+        for one test. */
     class IBusServer
     {
     public:
-        IBusServer()
+        explicit IBusServer (const char* engine)
         {
             int out[2];
             if (::pipe (out) != 0)
@@ -45,7 +47,7 @@ namespace
             posix_spawnattr_setpgroup (&attributes, 0);
 
             const std::string script = PARCHWILLOW_TEST_SOURCE "/host/ibus-xim-server.sh";
-            const char* argv[] { "dbus-run-session", "--", script.c_str(), nullptr };
+            const char* argv[] { "dbus-run-session", "--", script.c_str(), engine, nullptr };
             if (posix_spawnp (&pid, argv[0], &actions, &attributes, const_cast<char**> (argv), environ) != 0)
                 pid = 0;
 
@@ -134,8 +136,8 @@ protected:
         // The input method a user names for the applications of a session; read when a text box first
         // takes the keys.
         ::setenv ("XMODIFIERS", "@im=ibus", 1);
-        server = std::make_unique<IBusServer>();
-        ASSERT_TRUE (server->ready) << "IBus did not start (Debian's ibus and ibus-libpinyin)";
+        server = std::make_unique<IBusServer> (engine());
+        ASSERT_TRUE (server->ready) << "IBus did not start with its " << engine() << " engine (Debian's ibus, ibus-libpinyin, ibus-hangul)";
 
         LoadedPlugin::SetUp();
         ASSERT_TRUE (setComponentState (*plugin, StateBlob::blob ("Notes: ", StateBlob::tree ({}))));
@@ -152,6 +154,8 @@ protected:
         LoadedPlugin::TearDown();
         server.reset();
     }
+
+    virtual const char* engine() const { return "libpinyin"; }
 
     bool savedTextBecomes (const std::string& text)
     {
@@ -217,4 +221,37 @@ TEST_F (InputMethod, WhileAServerHangsKeysTypeWithoutIt)
 
     ASSERT_TRUE (pressKeys ("a b c"));
     EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao + "abc")) << savedText (*plugin);
+}
+
+//==============================================================================
+class KoreanInputMethod : public InputMethod
+{
+protected:
+    const char* engine() const override { return "hangul"; }
+};
+
+TEST_F (KoreanInputMethod, ASyllableBeingComposedIsKeptWhenTheFocusMovesAway)
+{
+    // Dubeolsik: a b make 뮤; g k s begin the next syllable, 한, which is still being composed.
+    const std::string myu = "\xeb\xae\xa4", han = "\xed\x95\x9c";
+    ASSERT_TRUE (pressKeys ("a b g k s"));
+    ASSERT_TRUE (savedTextBecomes ("Notes: " + myu)) << savedText (*plugin);
+
+    // The user clicks another of the host's windows (its Save button, say): the server commits the
+    // syllable, and it belongs in the notes and the next save.
+    juce::Component hostWindow;
+    hostWindow.setBounds (700, 100, 200, 200);
+    hostWindow.setWantsKeyboardFocus (true);
+    hostWindow.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    hostWindow.setVisible (true);
+    runMessageLoop (500);
+    ASSERT_TRUE (runWhileLooping ({ "xdotool", "mousemove", "--window", juce::String ((juce::pointer_sized_uint) hostWindow.getWindowHandle()),
+                                    "100", "100", "click", "1" }) == 0);
+    EXPECT_TRUE (savedTextBecomes ("Notes: " + myu + han)) << savedText (*plugin);
+
+    // Back in the notes, typing goes on after it.
+    ASSERT_TRUE (window->clickToFocus (250, 150));
+    ASSERT_TRUE (window->key ("ctrl+End"));
+    ASSERT_TRUE (pressKeys ("r k space"));
+    EXPECT_TRUE (savedTextBecomes ("Notes: " + myu + han + "\xea\xb0\x80 ")) << savedText (*plugin);   // 가 and a space
 }
