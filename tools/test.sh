@@ -7,9 +7,11 @@
 #      on), in $BUILD_DIR/asan;
 #   4. the thread tests (the host's threads at work, and instances from two threads at once) built
 #      with ThreadSanitizer, in $BUILD_DIR/tsan.
-# Each sanitizer tree is built at idle CPU priority while the suite before it runs (the window tests
-# mostly wait for the X server and leave the cores free); its suite starts once it is built. Its build
-# log is $BUILD_DIR/asan/build.log or $BUILD_DIR/tsan/build.log.
+# The AddressSanitizer tree is built at idle CPU priority while the Release suite runs (the window
+# tests mostly wait for the X server and leave the cores free); its suite starts once it is built, and
+# its build log is $BUILD_DIR/asan/build.log. The ThreadSanitizer tree is built after the AddressSanitizer
+# suite, not beside it: that suite types through an instrumented plug-in, slow enough that a build
+# beside it made xdotool's typing of a character the keymap lacks race its own keymap change.
 # A sanitizer report ends its test with a failure, and a warning in our own code ends the build (the
 # trees are configured with PARCHWILLOW_WARNINGS_AS_ERRORS). Set PARCHWILLOW_SKIP_SANITIZERS=1 to stop after 2.
 # The window tests run under a virtual X display, with a window manager, when there is no display already.
@@ -102,9 +104,6 @@ stage "Release tree: tests"
 
 wait_for_build "$BUILD_DIR/asan"
 stage "AddressSanitizer tree: the rest of its build"
-echo "[test] ThreadSanitizer build in $BUILD_DIR/tsan, beside the AddressSanitizer suite" >&2
-sanitized "$BUILD_DIR/tsan" thread
-build_in_background "$BUILD_DIR/tsan" cmake --build "$BUILD_DIR/tsan" --target host_tests factory_tests
 echo "[test] AddressSanitizer + UndefinedBehaviorSanitizer suite in $BUILD_DIR/asan" >&2
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
 LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
@@ -112,9 +111,11 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest_in "$BUILD_DIR/asan"
 stage "AddressSanitizer tree: tests"
 
-wait_for_build "$BUILD_DIR/tsan"
-stage "ThreadSanitizer tree: the rest of its build"
-echo "[test] ThreadSanitizer thread tests in $BUILD_DIR/tsan" >&2
+echo "[test] ThreadSanitizer build and thread tests in $BUILD_DIR/tsan" >&2
+sanitized "$BUILD_DIR/tsan" thread
+stage "ThreadSanitizer tree: configure"
+cmake --build "$BUILD_DIR/tsan" --target host_tests factory_tests
+stage "ThreadSanitizer tree: build"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0" \
     ctest_in "$BUILD_DIR/tsan" -R "HostThreads|FromTwoThreads"
 stage "ThreadSanitizer tree: tests"
