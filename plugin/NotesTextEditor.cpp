@@ -5,11 +5,12 @@ void NotesTextEditor::insertTextAtCaret (const juce::String& textToInsert)
 {
     TextEditor::insertTextAtCaret (textToInsert);
 
-    // Text can arrive while the box does not have the keyboard focus: an input method commits the
-    // syllable being composed once the window has lost it. On losing the focus the box copied its
-    // text into its text Value, and that Value's change message, due a moment later, sets the box's
-    // text back to the copy: the copy is brought up to date, or the new text would be undone.
-    if (! hasKeyboardFocus (true))
+    // Text can arrive once the box has lost the keyboard focus: an input method commits the syllable
+    // being composed after the window has lost it. On losing the focus the box copied its text into
+    // its text Value, and that Value's change message, due a moment later, sets the box's text back
+    // to the copy: the copy is brought up to date, or the new text would be undone. (A box that has
+    // never had the focus has made no copy, and the copy costs a copy of the whole text.)
+    if (hasHadTheFocus && ! hasKeyboardFocus (true))
         getTextValue();
 
     reportEdit();
@@ -72,6 +73,12 @@ void NotesTextEditor::insertTimeStamp()
 juce::String NotesTextEditor::currentTimeStamp() const
 {
     return timeStampToInsert != nullptr ? timeStampToInsert() : juce::String();
+}
+
+void NotesTextEditor::focusGained (FocusChangeType cause)
+{
+    hasHadTheFocus = true;
+    TextEditor::focusGained (cause);
 }
 
 void NotesTextEditor::reportEdit()

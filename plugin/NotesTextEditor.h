@@ -28,6 +28,7 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void addPopupMenuItems (juce::PopupMenu& menu, const juce::MouseEvent* event) override;
     void performPopupMenuAction (int menuItemID) override;
+    void focusGained (FocusChangeType cause) override;
 
 private:
     void reportEdit();
@@ -35,6 +36,8 @@ private:
 
     // Clear of the IDs of JUCE's own items (cut, copy, paste and the rest, from 0x1001).
     static constexpr int insertTimeStampItemId = 0x7101;
+
+    bool hasHadTheFocus = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NotesTextEditor)
 };
