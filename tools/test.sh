@@ -7,11 +7,10 @@
 #      on), in $BUILD_DIR/asan;
 #   4. the thread tests (the host's threads at work, and instances from two threads at once) built
 #      with ThreadSanitizer, in $BUILD_DIR/tsan.
-# The AddressSanitizer tree is built at idle CPU priority while the Release suite runs (the window
-# tests mostly wait for the X server and leave the cores free); its suite starts once it is built, and
-# its build log is $BUILD_DIR/asan/build.log. The ThreadSanitizer tree is built after the AddressSanitizer
-# suite, not beside it: that suite types through an instrumented plug-in, slow enough that a build
-# beside it made xdotool's typing of a character the keymap lacks race its own keymap change.
+# The trees are built one after the other, never beside a suite: a build beside the window tests
+# made them type slowly enough that xdotool's typing of a character the keymap lacks (it maps the
+# character to a spare key for the moment of the press) raced its own keymap change, and the
+# character was lost.
 # A sanitizer report ends its test with a failure, and a warning in our own code ends the build (the
 # trees are configured with PARCHWILLOW_WARNINGS_AS_ERRORS). Set PARCHWILLOW_SKIP_SANITIZERS=1 to stop after 2.
 # The window tests run under a virtual X display, with a window manager, when there is no display already.
@@ -22,28 +21,7 @@ cd "$(dirname "$0")/.."
 stage_start=$SECONDS
 stage_times=()
 stage() { stage_times+=("$(printf '%6d s  %s' $((SECONDS - stage_start)) "$1")"); stage_start=$SECONDS; }
-background=""
-finish() {
-    [ -z "$background" ] || kill -- -"$background" 2>/dev/null || true
-    printf "[test] %s\n" "wall time of each stage:" "${stage_times[@]}" "$(printf "%6d s  in all" $SECONDS)" >&2
-}
-trap finish EXIT
-
-# A tree's build in the background, at idle priority, in a process group of its own; then waiting for it.
-build_in_background() {
-    local dir="$1"; shift
-    setsid chrt --idle 0 "$@" >"$dir/build.log" 2>&1 &
-    background=$!
-}
-wait_for_build() {
-    local dir="$1" pid="$background"
-    background=""
-    if ! wait "$pid"; then
-        tail -40 "$dir/build.log" >&2
-        echo "[test] FAILED: the build in $dir (its log: $dir/build.log)" >&2
-        exit 1
-    fi
-}
+trap 'printf "[test] %s\n" "wall time of each stage:" "${stage_times[@]}" "$(printf "%6d s  in all" $SECONDS)" >&2' EXIT
 
 source tools/configure.sh
 stage "bootstrap, and configuring the Release tree"
@@ -73,6 +51,10 @@ stage "Release tree: configure again"
 echo "[test] Release build and suite in $BUILD_DIR" >&2
 cmake --build "$BUILD_DIR"
 stage "Release tree: build"
+ctest_in "$BUILD_DIR"
+stage "Release tree: tests"
+
+[ "${PARCHWILLOW_SKIP_SANITIZERS:-0}" = 1 ] && exit 0
 
 # The sanitizer trees: -O1 with line tables only (no link-time optimisation; reports still name
 # files and lines, and the trees build in much less time than at -O2 with full debug information).
@@ -86,25 +68,14 @@ sanitized() {
           -DPARCHWILLOW_VST3_VALIDATOR= -DPARCHWILLOW_STATE_FUZZER= -DPARCHWILLOW_WARNINGS_AS_ERRORS=ON >/dev/null
 }
 
-sanitizers=1
-[ "${PARCHWILLOW_SKIP_SANITIZERS:-0}" != 1 ] || sanitizers=0
-
-if [ $sanitizers = 1 ]; then
-    echo "[test] AddressSanitizer + UndefinedBehaviorSanitizer build in $BUILD_DIR/asan, beside the Release suite" >&2
-    # GCC's "undefined" leaves out casts of floats that no integer can hold (a value that is not a
-    # number, say): those are named on their own.
-    sanitized "$BUILD_DIR/asan" address,undefined,float-cast-overflow
-    # The build runs JUCE's helper that writes the bundle's manifest; leaks at its exit are not ours to judge.
-    build_in_background "$BUILD_DIR/asan" env ASAN_OPTIONS=detect_leaks=0 cmake --build "$BUILD_DIR/asan"
-fi
-ctest_in "$BUILD_DIR"
-stage "Release tree: tests"
-
-[ $sanitizers = 1 ] || exit 0
-
-wait_for_build "$BUILD_DIR/asan"
-stage "AddressSanitizer tree: the rest of its build"
-echo "[test] AddressSanitizer + UndefinedBehaviorSanitizer suite in $BUILD_DIR/asan" >&2
+echo "[test] AddressSanitizer + UndefinedBehaviorSanitizer build and suite in $BUILD_DIR/asan" >&2
+# GCC's "undefined" leaves out casts of floats that no integer can hold (a value that is not a
+# number, say): those are named on their own.
+sanitized "$BUILD_DIR/asan" address,undefined,float-cast-overflow
+stage "AddressSanitizer tree: configure"
+# The build runs JUCE's helper that writes the bundle's manifest; leaks at its exit are not ours to judge.
+ASAN_OPTIONS=detect_leaks=0 cmake --build "$BUILD_DIR/asan"
+stage "AddressSanitizer tree: build"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
 LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
