@@ -59,7 +59,6 @@ public:
         server first. Returns false for events that must be handled as they are. */
     bool takeKeyEvent (const XEvent&);
 
-
 private:
     InputMethod();
 
