@@ -103,6 +103,12 @@ void InputMethod::unfocus (::Window window)
 
 void InputMethod::reset (::Window window)
 {
+    // A key the server handed back (or one typed without it while it did not answer) moves the caret:
+    // anything the server is composing now comes from keys typed after that one, which belong at the
+    // new caret, or from keys it has not answered yet. A reset would throw them away.
+    if (handingBackAKey)
+        return;
+
     post ([this, window] { imReset (window); });
 }
 
@@ -188,7 +194,7 @@ void InputMethod::wake()
 bool InputMethod::isStuck() const
 {
     const auto since = busySince.load();
-    return since != 0 && juce::Time::getMillisecondCounter() - since > stuckAfterMs;
+    return since != 0 && juce::Time::getMillisecondCounter() - since > patienceMs.load();
 }
 
 void InputMethod::timerCallback()
@@ -221,6 +227,7 @@ void InputMethod::handleAsTyped (XEvent event)
 {
     if (auto* peer = peerFor (event.xany.window))
     {
+        const juce::ScopedValueSetter<bool> handingBack (handingBackAKey, true);
         juce::XInputHook::handleAsUsual (event);
 
         if (event.xany.type == keyPressEventType && juce::ComponentPeer::isValidPeer (peer))
@@ -393,6 +400,7 @@ void InputMethod::imOpen()
 
     XIMCallback destroyed { reinterpret_cast<XPointer> (this), serverGone };
     x11.setIMValues (im, XNDestroyCallback, &destroyed, nullptr);
+    patienceMs = firstUseStuckAfterMs;
     available = true;
     lastFailedOpen = 0;
 }
@@ -470,14 +478,28 @@ void InputMethod::imFocus (::Window window, juce::Point<int> caret)
     if (ic == nullptr)
         return;
 
-    if (contextFocused != window)
+    const auto newlyFocused = contextFocused != window;
+
+    if (newlyFocused)
     {
+        // One text box has the keys at a time: the server learns that the last one lost them (and
+        // commits what was being composed there) before this one takes them.
+        if (auto previous = contextFor (contextFocused, false))
+            x11.unsetICFocus (previous);
+
         x11.setICFocus (ic);
         contextFocused = window;
     }
 
-    spots[window] = { (short) juce::jlimit (-32768, 32767, caret.x), (short) juce::jlimit (-32768, 32767, caret.y) };
-    setSpot (ic, spots[window]);
+    // Each call waits for the server's answer: it is asked only when the caret has moved.
+    const XPoint spot { (short) juce::jlimit (-32768, 32767, caret.x), (short) juce::jlimit (-32768, 32767, caret.y) };
+    const auto known = spots.find (window);
+
+    if (newlyFocused || known == spots.end() || known->second.x != spot.x || known->second.y != spot.y)
+    {
+        spots[window] = spot;
+        setSpot (ic, spot);
+    }
 }
 
 void InputMethod::setSpot (XIC ic, XPoint spot)
@@ -542,6 +564,12 @@ void InputMethod::imFilterKey (juce::uint64 key, XEvent event)
         keysNotYetFiltered.erase (keysNotYetFiltered.begin());
     }
 
+    // Keys the server has handed back are put back at the head of this connection's queue, and Xlib
+    // marks the input method as holding one: they were typed before this key and go first. A key
+    // filtered in between would take that mark: Xlib would let it through unfiltered, and send the
+    // handed-back one to the server a second time, after the keys typed since.
+    readServerEvents();
+
     auto copy = event;
     copy.xany.display = display;
 
@@ -564,14 +592,46 @@ void InputMethod::readServerEvents()
         x11.nextEvent (display, &event);
         lastServerEvent = juce::Time::getMillisecondCounter();
 
-        if (whileBusyFiltering (event))
-            continue;
-
         if (event.type != keyPressEventType && event.type != KeyRelease)
+        {
+            whileBusyFiltering (event);   // the server's messages, which Xlib handles
             continue;
+        }
 
-        // Keys the server hands back come as they were typed; text the server commits comes as
-        // a key press without a key code.
+        takeHandedBack (event);
+    }
+}
+
+/*  The only key events on this connection are those Xlib puts back at the head of the queue: keys
+    the server handed back, and text it commits (a key press without a key code). Xlib marks the
+    input method as holding one, and the filter clears the mark (answering the server, if it asked)
+    and lets the event through. Xlib keeps one mark: when a call that waits for the server has read
+    several of them, they lie at the head of the queue, the last one first, and a filter that found
+    no mark would send the key to the server again. So only the first is filtered, and all of them
+    are taken in the order the server sent them.
+*/
+void InputMethod::takeHandedBack (XEvent& first)
+{
+    std::vector<XEvent> handedBack { first };
+
+    while (x11.eventsQueued (display, QueuedAlready) > 0)
+    {
+        XEvent next;
+        x11.peekEvent (display, &next);
+
+        if (next.type != keyPressEventType && next.type != KeyRelease)
+            break;
+
+        x11.nextEvent (display, &next);
+        handedBack.push_back (next);
+    }
+
+    whileBusyFiltering (first);
+
+    for (auto it = handedBack.rbegin(); it != handedBack.rend(); ++it)
+    {
+        auto& event = *it;
+
         if (event.type == keyPressEventType && event.xkey.keycode == 0)
         {
             if (auto ic = contextFor (event.xany.window, false))
@@ -611,7 +671,10 @@ void InputMethod::commit (XIC ic, XEvent& event)
     }
 
     if ((status == XLookupChars || status == XLookupBoth) && length > 0)
+    {
+        patienceMs = stuckAfterMs;   // the server is up and running
         deliver (event.xany.window, juce::String::fromUTF8 (text, length));
+    }
 }
 
 /* Committed text goes into the window's text box, on the message thread. */
@@ -676,6 +739,8 @@ InputMethod::Symbols::Symbols()
     bind (closeDisplay, "XCloseDisplay");
     bind (connectionNumber, "XConnectionNumber");
     bind (pending, "XPending");
+    bind (eventsQueued, "XEventsQueued");
+    bind (peekEvent, "XPeekEvent");
     bind (nextEvent, "XNextEvent");
     bind (filterEvent, "XFilterEvent");
     bind (getIMValues, "XGetIMValues");

@@ -109,6 +109,7 @@ private:
     void imForget (::Window);
     void imFilterKey (juce::uint64 key, XEvent);
     void readServerEvents();
+    void takeHandedBack (XEvent& first);
     bool whileBusyFiltering (XEvent&);
     void commit (XIC, XEvent&);
     void deliver (::Window, const juce::String&);
@@ -127,6 +128,8 @@ private:
         int (*closeDisplay) (::Display*) = nullptr;
         int (*connectionNumber) (::Display*) = nullptr;
         int (*pending) (::Display*) = nullptr;
+        int (*eventsQueued) (::Display*, int) = nullptr;
+        int (*peekEvent) (::Display*, XEvent*) = nullptr;
         int (*nextEvent) (::Display*, XEvent*) = nullptr;
         Bool (*filterEvent) (XEvent*, ::Window) = nullptr;
         char* (*getIMValues) (XIM, ...) = nullptr;
@@ -145,7 +148,10 @@ private:
         void* (*openLocale) (char*) = nullptr;
     };
 
-    static constexpr juce::uint32 stuckAfterMs = 1000, reopenAfterMs = 3000;
+    // How long the message thread waits for the server before typing keys without it. An engine
+    // may load its dictionaries when it is first used (Fcitx 5's pinyin takes two seconds for its
+    // first key on a busy machine): until a server has committed text once, it gets longer.
+    static constexpr juce::uint32 stuckAfterMs = 1000, firstUseStuckAfterMs = 5000, reopenAfterMs = 3000;
     static constexpr int probeAfterMs = 500;
 
     static inline std::unique_ptr<InputMethod> instance;
@@ -154,7 +160,7 @@ private:
     std::mutex mutex;
     std::deque<std::function<void()>> requests;
     std::vector<std::pair<juce::uint64, XEvent>> keysNotYetFiltered;
-    std::atomic<juce::uint32> busySince { 0 };
+    std::atomic<juce::uint32> busySince { 0 }, patienceMs { firstUseStuckAfterMs };
     std::atomic<bool> quitting { false }, available { false }, opening { false }, finished { false };
     int wakeFd = -1;
 
@@ -162,6 +168,7 @@ private:
     ::Window focusedWindow = 0;
     std::map<::Window, juce::Component::SafePointer<juce::Component>> textBoxes;
     juce::uint64 lastKey = 0;
+    bool handingBackAKey = false;
 
     // The input method's thread
     Symbols x11;

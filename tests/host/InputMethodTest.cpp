@@ -1,8 +1,9 @@
 // Chinese and Korean typed through a real input method server (IBus with its pinyin and Hangul
-// engines, speaking XIM, as people who write Chinese, Japanese or Korean on Linux type) into the
-// plug-in's window: the text the server commits reaches the notes whatever the host process's locale,
-// a syllable being composed when the focus moves away is kept, a half-composed word goes with the
-// window, and a server that hangs or dies neither freezes the host nor keeps the keys.
+// engines, and Fcitx 5 with its pinyin, speaking XIM, as people who write Chinese, Japanese or Korean
+// on Linux type) into the plug-in's window: the text the server commits reaches the notes whatever
+// the host process's locale, a syllable being composed when the focus moves away is kept, a
+// half-composed word goes with the window, keys typed quickly keep their order, and a server that
+// hangs or dies neither freezes the host nor keeps the keys.
 //
 // CTest runs these in a process left in the "C" locale, and again in a UTF-8 one.
 
@@ -25,12 +26,12 @@ using namespace parchwillow::test;
 
 namespace
 {
-    /** IBus with its XIM server and one engine, in a D-Bus session and a process group of its own,
-        for one test. */
-    class IBusServer
+    /** An input method server (one of the scripts beside this file: IBus or Fcitx 5, with one
+        engine) speaking XIM, in a D-Bus session and a process group of its own, for one test. */
+    class InputMethodServer
     {
     public:
-        explicit IBusServer (const char* engine)
+        InputMethodServer (const char* script, const char* engine)
         {
             int out[2];
             if (::pipe (out) != 0)
@@ -46,8 +47,8 @@ namespace
             posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
             posix_spawnattr_setpgroup (&attributes, 0);
 
-            const std::string script = PARCHWILLOW_TEST_SOURCE "/host/ibus-xim-server.sh";
-            const char* argv[] { "dbus-run-session", "--", script.c_str(), engine, nullptr };
+            const std::string path = std::string (PARCHWILLOW_TEST_SOURCE "/host/") + script;
+            const char* argv[] { "dbus-run-session", "--", path.c_str(), engine, nullptr };
             if (posix_spawnp (&pid, argv[0], &actions, &attributes, const_cast<char**> (argv), environ) != 0)
                 pid = 0;
 
@@ -59,31 +60,31 @@ namespace
             ::close (out[0]);
         }
 
-        ~IBusServer()
+        ~InputMethodServer()
         {
             if (pid == 0)
                 return;
 
             // ibus-daemon leaves the session's process group for one of its own, with its servers.
-            for (const auto group : { ibusGroup, pid })
+            for (const auto group : { serverGroup, pid })
                 if (group > 0)
                     ::kill (-group, SIGCONT), ::kill (-group, SIGTERM);
 
             for (int i = 0; i < 50 && ::waitpid (pid, nullptr, WNOHANG) == 0; ++i)
                 ::usleep (100 * 1000);
 
-            for (const auto group : { ibusGroup, pid })
+            for (const auto group : { serverGroup, pid })
                 if (group > 0)
                     ::kill (-group, SIGKILL);
 
             ::waitpid (pid, nullptr, 0);
         }
 
-        /** Sends a signal to the server's XIM process (ibus-x11) alone. */
-        bool signalXimServer (int signal) const
+        /** Sends a signal to the one process of the server's group whose command line names this. */
+        bool signalProcess (const std::string& name, int signal) const
         {
-            return ::system (("pkill -" + std::to_string (signal) + " --pgroup " + std::to_string (ibusGroup)
-                              + " -f ibus-x11").c_str()) == 0;
+            return ::system (("pkill -" + std::to_string (signal) + " --pgroup " + std::to_string (serverGroup)
+                              + " -f " + name).c_str()) == 0;
         }
 
         bool ready = false;
@@ -110,17 +111,17 @@ namespace
             if (! readyLine())
                 return false;
 
-            ibusGroup = (pid_t) std::atoi (output.c_str() + output.find ("ready ") + 6);
-            return ibusGroup > 0;
+            serverGroup = (pid_t) std::atoi (output.c_str() + output.find ("ready ") + 6);
+            return serverGroup > 0;
         }
 
-        pid_t pid = 0, ibusGroup = 0;
+        pid_t pid = 0, serverGroup = 0;
     };
 
     /** Presses keys, named as X keysyms, one after the other, as a user types them. */
-    bool pressKeys (const juce::String& keysyms)
+    bool pressKeys (const juce::String& keysyms, int millisecondsApart = 120)
     {
-        juce::StringArray command { "xdotool", "key", "--delay", "120" };
+        juce::StringArray command { "xdotool", "key", "--delay", juce::String (millisecondsApart) };
         command.addTokens (keysyms, " ", {});
         return runWhileLooping (command) == 0;
     }
@@ -135,9 +136,9 @@ protected:
     {
         // The input method a user names for the applications of a session; read when a text box first
         // takes the keys.
-        ::setenv ("XMODIFIERS", "@im=ibus", 1);
-        server = std::make_unique<IBusServer> (engine());
-        ASSERT_TRUE (server->ready) << "IBus did not start with its " << engine() << " engine (Debian's ibus, ibus-libpinyin, ibus-hangul)";
+        ::setenv ("XMODIFIERS", modifiers(), 1);
+        server = std::make_unique<InputMethodServer> (serverScript(), engine());
+        ASSERT_TRUE (server->ready) << serverScript() << " did not start with its " << engine() << " engine";
 
         LoadedPlugin::SetUp();
         ASSERT_TRUE (setComponentState (*plugin, StateBlob::blob ("Notes: ", StateBlob::tree ({}))));
@@ -155,14 +156,16 @@ protected:
         server.reset();
     }
 
-    virtual const char* engine() const { return "libpinyin"; }
+    virtual const char* serverScript() const   { return "ibus-xim-server.sh"; }
+    virtual const char* modifiers() const      { return "@im=ibus"; }
+    virtual const char* engine() const         { return "libpinyin"; }
 
     bool savedTextBecomes (const std::string& text)
     {
         return runMessageLoopUntil ([&] { return savedText (*plugin) == text; });
     }
 
-    std::unique_ptr<IBusServer> server;
+    std::unique_ptr<InputMethodServer> server;
     std::unique_ptr<OpenWindow> window;
     int localeCallsBefore = 0;
 };
@@ -201,7 +204,7 @@ TEST_F (InputMethod, AServerThatDiesLeavesTheCommittedTextAndTheKeys)
     ASSERT_TRUE (pressKeys ("n i h a o space"));
     ASSERT_TRUE (savedTextBecomes ("Notes: " + nihao)) << savedText (*plugin);
 
-    ASSERT_TRUE (server->signalXimServer (SIGKILL));
+    ASSERT_TRUE (server->signalProcess ("ibus-x11", SIGKILL));
     runMessageLoop (500);
 
     ASSERT_TRUE (pressKeys ("a b c"));
@@ -215,7 +218,7 @@ TEST_F (InputMethod, WhileAServerHangsKeysTypeWithoutIt)
 
     // The server stops answering with a word half composed: those keys are the server's and are
     // lost with it, but the host's message thread goes on, and within a moment keys type without it.
-    ASSERT_TRUE (server->signalXimServer (SIGSTOP));
+    ASSERT_TRUE (server->signalProcess ("ibus-x11", SIGSTOP));
     ASSERT_TRUE (pressKeys ("n i"));
     runMessageLoop (2500);
 
@@ -254,4 +257,28 @@ TEST_F (KoreanInputMethod, ASyllableBeingComposedIsKeptWhenTheFocusMovesAway)
     ASSERT_TRUE (window->key ("ctrl+End"));
     ASSERT_TRUE (pressKeys ("r k space"));
     EXPECT_TRUE (savedTextBecomes ("Notes: " + myu + han + "\xea\xb0\x80 ")) << savedText (*plugin);   // 가 and a space
+}
+
+//==============================================================================
+class FcitxInputMethod : public InputMethod
+{
+protected:
+    const char* serverScript() const override   { return "fcitx5-xim-server.sh"; }
+    const char* modifiers() const override      { return "@im=fcitx"; }
+    const char* engine() const override         { return "pinyin"; }
+};
+
+TEST_F (FcitxInputMethod, PinyinTypedThroughTheServerReachesTheNotes)
+{
+    ASSERT_TRUE (pressKeys ("n i h a o space"));
+    EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao)) << savedText (*plugin);
+}
+
+TEST_F (FcitxInputMethod, KeysTypedQuicklyKeepTheirOrder)
+{
+    // Keys that move the caret come back from the server while the keys typed after them are already
+    // on their way to it: each comes back in its place, none is sent to the server twice, and what
+    // the server composes from the keys after them is not thrown away when the caret moves.
+    ASSERT_TRUE (pressKeys ("n i h a o space Home End Left Right n i h a o space Home End Left Right n i h a o space", 15));
+    EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao + nihao + nihao)) << savedText (*plugin);
 }

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Fcitx 5 on the current X display, offering XIM, with its pinyin engine active from the start (as a
+# Chinese user sets it), and nothing else that talks to the session. Run inside dbus-run-session.
+# Prints "ready" and the process group of the server (the test ends it) once it is registered on the
+# display. FCITX_VERBOSE sets its logging rule (fcitx5 --verbose), to watch its side of a test.
+set -euo pipefail
+
+settings="$(mktemp -d)"
+trap 'rm -rf "$settings"' EXIT
+mkdir -p "$settings/fcitx5"
+cat >"$settings/fcitx5/profile" <<'PROFILE'
+[Groups/0]
+Name=Default
+Default Layout=us
+DefaultIM=pinyin
+
+[Groups/0/Items/0]
+Name=keyboard-us
+Layout=
+
+[Groups/0/Items/1]
+Name=pinyin
+Layout=
+
+[GroupOrder]
+0=Default
+PROFILE
+printf '[Behavior]\nActiveByDefault=True\n' >"$settings/fcitx5/config"
+export XDG_CONFIG_HOME="$settings" XDG_DATA_HOME="$settings/data" XDG_CACHE_HOME="$settings/cache"
+
+# Only the X frontends and the engine: no Wayland, tray or other front ends.
+fcitx5 --replace --verbose="${FCITX_VERBOSE:-default=3}" \
+       --disable=wayland,waylandim,notificationitem,kimpanel,dbusfrontend,fcitx4frontend,ibusfrontend,clipboard &
+daemon=$!
+
+for _ in $(seq 100); do xprop -root XIM_SERVERS 2>/dev/null | grep -q "@server=fcitx" && break; sleep 0.1; done
+xprop -root XIM_SERVERS | grep -q "@server=fcitx" || { echo "fcitx5 offers no XIM server on $DISPLAY" >&2; exit 1; }
+
+echo "ready $(ps -o pgid= -p "$daemon" | tr -d ' ')"
+wait "$daemon"
