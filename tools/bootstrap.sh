@@ -26,7 +26,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   python3 lintian ardour locales
   lv2-dev sordi
-  ibus ibus-libpinyin ibus-hangul fcitx5 fcitx5-chinese-addons dbus-daemon procps
+  ibus ibus-libpinyin ibus-hangul ibus-anthy fcitx5 fcitx5-chinese-addons dbus-daemon procps
 )
 
 install_packages() {

@@ -1,7 +1,7 @@
-// Chinese and Korean typed through a real input method server (IBus with its pinyin and Hangul
-// engines, and Fcitx 5 with its pinyin, speaking XIM, as people who write Chinese, Japanese or Korean
-// on Linux type) into the plug-in's window: the text the server commits reaches the notes whatever
-// the host process's locale, a syllable being composed when the focus moves away is kept, a
+// Chinese, Japanese and Korean typed through a real input method server (IBus with its pinyin,
+// Anthy and Hangul engines, and Fcitx 5 with its pinyin, speaking XIM, as people who write these
+// languages on Linux type) into the plug-in's window: the text the server commits reaches the notes
+// whatever the host process's locale, a syllable being composed when the focus moves away is kept, a
 // half-composed word goes with the window, keys typed quickly keep their order, and a server that
 // hangs or dies neither freezes the host nor keeps the keys.
 //
@@ -260,6 +260,20 @@ TEST_F (KoreanInputMethod, ASyllableBeingComposedIsKeptWhenTheFocusMovesAway)
 }
 
 //==============================================================================
+class JapaneseInputMethod : public InputMethod
+{
+protected:
+    const char* engine() const override { return "anthy"; }
+};
+
+TEST_F (JapaneseInputMethod, AWordConvertedThroughTheServerReachesTheNotes)
+{
+    // Romaji typed in hiragana mode make にほんご; space converts it, Return commits the conversion.
+    ASSERT_TRUE (pressKeys ("n i h o n g o space Return"));
+    EXPECT_TRUE (savedTextBecomes ("Notes: \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e")) << savedText (*plugin);   // 日本語
+}
+
+//==============================================================================
 class FcitxInputMethod : public InputMethod
 {
 protected:
@@ -281,4 +295,18 @@ TEST_F (FcitxInputMethod, KeysTypedQuicklyKeepTheirOrder)
     // the server composes from the keys after them is not thrown away when the caret moves.
     ASSERT_TRUE (pressKeys ("n i h a o space Home End Left Right n i h a o space Home End Left Right n i h a o space", 15));
     EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao + nihao + nihao)) << savedText (*plugin);
+}
+
+TEST_F (FcitxInputMethod, AServerSlowOverItsFirstWordLosesNoKey)
+{
+    // An engine may take seconds over its first key while it loads its dictionaries (Fcitx 5's pinyin
+    // does on a busy machine): the keys typed meanwhile wait for it, rather than type without it
+    // while it holds the ones before them.
+    ASSERT_TRUE (server->signalProcess ("^fcitx5", SIGSTOP));
+    ASSERT_TRUE (pressKeys ("n i h a o"));
+    runMessageLoop (3000);
+    ASSERT_TRUE (pressKeys ("space"));
+    runMessageLoop (300);
+    ASSERT_TRUE (server->signalProcess ("^fcitx5", SIGCONT));
+    EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao)) << savedText (*plugin);
 }

@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
 # An IBus input method server on the current X display, offering XIM, with one engine chosen (the
-# first argument: libpinyin, the default, or hangul), as a user of that language runs it. Run inside
-# dbus-run-session. Prints "ready" and the process group that ibus-daemon makes for itself and its
+# first argument: libpinyin, the default, hangul or anthy), as a user of that language runs it. Run
+# inside dbus-run-session. Prints "ready" and the process group that ibus-daemon makes for itself and its
 # servers (the test ends it) once the server is registered on the display.
 set -euo pipefail
 engine="${1:-libpinyin}"
 
 # The engines read their settings through GSettings: a file of the server's own, in which the Korean
-# engine starts in its Hangul mode (as a Korean user sets it) instead of typing Latin letters.
+# engine starts in its Hangul mode and the Japanese one in hiragana (as their users set them) instead
+# of typing Latin letters.
 settings="$(mktemp -d)"
 trap 'rm -rf "$settings"' EXIT
 mkdir -p "$settings/glib-2.0/settings"
-printf '[org/freedesktop/ibus/engine/hangul]\ninitial-input-mode=%s\n' "'hangul'" >"$settings/glib-2.0/settings/keyfile"
-export GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$settings"
+printf '[org/freedesktop/ibus/engine/hangul]\ninitial-input-mode=%s\n\n[org/freedesktop/ibus/engine/anthy/common]\ninput-mode=0\n' \
+       "'hangul'" >"$settings/glib-2.0/settings/keyfile"
+# IBus keeps the list of engines it found in a cache of its own: a fresh one, so that an engine
+# installed or mended since an earlier run is seen.
+export GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$settings" XDG_CACHE_HOME="$settings/cache"
+
+# Debian's engines written in Python (Anthy's) run the python3 they find first, which must be
+# Debian's own, with its GObject bindings, not one that a developer's environment puts before it.
+export PATH="/usr/bin:/bin:$PATH"
 
 ibus-daemon --xim --panel=disable --config=/usr/libexec/ibus-memconf --replace &
 daemon=$!
