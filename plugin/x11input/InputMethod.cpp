@@ -1,5 +1,6 @@
 #include "InputMethod.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -118,6 +119,7 @@ void InputMethod::forget (::Window window)
         focusedWindow = 0;
 
     textBoxes.erase (window);
+    compositionViews.erase (window);
     post ([this, window] { imForget (window); });
 }
 
@@ -247,6 +249,26 @@ void InputMethod::insertCommittedText (::Window window, const juce::String& text
     }
 }
 
+void InputMethod::showComposition (::Window window, CompositionView::Composition composition)
+{
+    auto* peer = peerFor (window);
+    auto* target = peer != nullptr ? textBoxFor (window, *peer) : nullptr;
+    auto* textBox = dynamic_cast<juce::Component*> (target);
+
+    if (composition.text.isEmpty() || textBox == nullptr)
+    {
+        compositionViews.erase (window);
+        return;
+    }
+
+    auto& view = compositionViews[window];
+
+    if (view == nullptr)
+        view = std::make_unique<CompositionView>();
+
+    view->show (*textBox, target->getCaretRectangle(), std::move (composition));
+}
+
 /*  The text box that text committed for this window belongs to. A server commits what was being
     composed when the window loses the focus or the caret is moved (a Korean syllable, a Japanese
     word): by the time it arrives the text box may no longer have the focus, and that text is the
@@ -287,6 +309,20 @@ void InputMethod::run()
         return;
     }
 
+    // Xlib counts the characters of the text being composed with the C library's multibyte
+    // functions, in the calling thread's locale; in the "C" locale that many hosts run in, it reads
+    // outside the text, and may loop for good. This thread alone takes a UTF-8 locale for them (the
+    // process locale stays the host's), and without one the server draws the text itself.
+    locale_t utf8 = nullptr;
+
+    for (auto& name : utf8LocaleNames())
+        if ((utf8 = ::newlocale (LC_CTYPE_MASK, name.toRawUTF8(), nullptr)) != nullptr)
+            break;
+
+    if (utf8 != nullptr)
+        ::uselocale (utf8);
+
+    canDrawPreedit = utf8 != nullptr;
     imOpen();
 
     while (! quitting)
@@ -324,6 +360,13 @@ void InputMethod::run()
     // Nothing more is said to the server (it may be gone): closing the connection ends the input
     // method on the server's side too.
     x11.closeDisplay (display);
+
+    if (utf8 != nullptr)
+    {
+        ::uselocale (LC_GLOBAL_LOCALE);
+        ::freelocale (utf8);
+    }
+
     finished = true;
 }
 
@@ -383,15 +426,18 @@ void InputMethod::imOpen()
     XIMStyles* styles = nullptr;
     whileBusy ([&] { x11.getIMValues (im, XNQueryInputStyle, &styles, nullptr); });
 
-    bool hasRootStyle = false;
+    offersRootStyle = offersOnTheSpot = false;
 
     for (unsigned short i = 0; styles != nullptr && i < styles->count_styles; ++i)
-        hasRootStyle |= styles->supported_styles[i] == (XIMPreeditNothing | XIMStatusNothing);
+    {
+        offersRootStyle |= styles->supported_styles[i] == (XIMPreeditNothing | XIMStatusNothing);
+        offersOnTheSpot |= canDrawPreedit && styles->supported_styles[i] == (XIMPreeditCallbacks | XIMStatusNothing);
+    }
 
     if (styles != nullptr)
         x11.free (styles);
 
-    if (! hasRootStyle)
+    if (! offersRootStyle && ! offersOnTheSpot)
     {
         whileBusy ([&] { x11.closeIM (im); });
         im = nullptr;
@@ -405,14 +451,11 @@ void InputMethod::imOpen()
     lastFailedOpen = 0;
 }
 
-/*  One of Xlib's locales, by name: XOpenIM would take the one of the process locale. */
-InputMethod::Locale* InputMethod::openUtf8Locale()
+/*  The locale the user's environment names, if it is a UTF-8 one (its language may matter to the
+    server), then the plain UTF-8 one.
+*/
+juce::StringArray InputMethod::utf8LocaleNames()
 {
-    if (x11.openLocale == nullptr)
-        return nullptr;
-
-    // The locale the user's environment names, if it is a UTF-8 one (its language may matter to
-    // the server), else Xlib's plain UTF-8 locale.
     juce::String user;
 
     for (auto* variable : { "LC_ALL", "LC_CTYPE", "LANG" })
@@ -422,12 +465,21 @@ InputMethod::Locale* InputMethod::openUtf8Locale()
             break;
         }
 
-    const auto isUtf8 = user.containsIgnoreCase ("UTF-8") || user.containsIgnoreCase ("utf8");
+    if (user.containsIgnoreCase ("UTF-8") || user.containsIgnoreCase ("utf8"))
+        return { user, "C.UTF-8" };
 
-    for (auto name : { isUtf8 ? user : juce::String(), juce::String ("C.UTF-8") })
-        if (name.isNotEmpty())
-            if (auto* lcd = static_cast<Locale*> (x11.openLocale (const_cast<char*> (name.toRawUTF8()))))
-                return lcd;
+    return { "C.UTF-8" };
+}
+
+/*  One of Xlib's locales, by name: XOpenIM would take the one of the process locale. */
+InputMethod::Locale* InputMethod::openUtf8Locale()
+{
+    if (x11.openLocale == nullptr)
+        return nullptr;
+
+    for (auto& name : utf8LocaleNames())
+        if (auto* lcd = static_cast<Locale*> (x11.openLocale (const_cast<char*> (name.toRawUTF8()))))
+            return lcd;
 
     return nullptr;
 }
@@ -440,6 +492,9 @@ void InputMethod::serverGone (XIM, XPointer self, XPointer)
     method.im = nullptr;
     method.contexts.clear();
     method.contextFocused = 0;
+
+    while (! method.preedits.empty())
+        method.clearPreedit (method.preedits.begin()->first);
 }
 
 XIC InputMethod::contextFor (::Window window, bool create)
@@ -453,15 +508,44 @@ XIC InputMethod::contextFor (::Window window, bool create)
     if (! create)
         return nullptr;
 
-    XIC ic = nullptr;
-    whileBusy ([&]
-    {
-        ic = x11.createIC (im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
-                           XNClientWindow, window, XNFocusWindow, window, nullptr);
-    });
+    auto ic = createContext (window);
 
     if (ic != nullptr)
         contexts[window] = ic;
+
+    return ic;
+}
+
+XIC InputMethod::createContext (::Window window)
+{
+    XIC ic = nullptr;
+
+    if (offersOnTheSpot)
+    {
+        // Xlib keeps copies of these.
+        XICCallback started { reinterpret_cast<XPointer> (this), reinterpret_cast<XICProc> (preeditStarted) };
+        XIMCallback done { reinterpret_cast<XPointer> (this), reinterpret_cast<XIMProc> (preeditDone) };
+        XIMCallback drawn { reinterpret_cast<XPointer> (this), reinterpret_cast<XIMProc> (preeditDrawn) };
+        XIMCallback caret { reinterpret_cast<XPointer> (this), reinterpret_cast<XIMProc> (preeditCaretMoved) };
+
+        whileBusy ([&]
+        {
+            auto attributes = x11.createNestedList (0, XNPreeditStartCallback, &started, XNPreeditDoneCallback, &done,
+                                                    XNPreeditDrawCallback, &drawn, XNPreeditCaretCallback, &caret, nullptr);
+            ic = x11.createIC (im, XNInputStyle, XIMPreeditCallbacks | XIMStatusNothing,
+                               XNClientWindow, window, XNFocusWindow, window, XNPreeditAttributes, attributes, nullptr);
+            x11.free (attributes);
+        });
+    }
+
+    if (ic == nullptr && offersRootStyle)
+    {
+        whileBusy ([&]
+        {
+            ic = x11.createIC (im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                               XNClientWindow, window, XNFocusWindow, window, nullptr);
+        });
+    }
 
     return ic;
 }
@@ -534,6 +618,8 @@ void InputMethod::imReset (::Window window)
             deliver (window, juce::String::fromUTF8 (composed));
             x11.free (composed);
         }
+
+        clearPreedit (window);
     }
 }
 
@@ -549,7 +635,143 @@ void InputMethod::imForget (::Window window)
             contextFocused = 0;
 
         x11.destroyIC (ic);   // what was being composed is dropped with it
+        preedits.erase (window);
     }
+}
+
+//==============================================================================
+int InputMethod::preeditStarted (XIC, XPointer, XPointer)
+{
+    return -1;   // no limit on the length of what is composed
+}
+
+void InputMethod::preeditDone (XIC ic, XPointer self, XPointer)
+{
+    auto& method = *reinterpret_cast<InputMethod*> (self);
+    method.clearPreedit (method.windowOf (ic));
+}
+
+/* The server changes part of what is being composed: chg_length characters from chg_first give way
+   to the text it sends (none, if it sends none; when it sends only highlights, the characters stay). */
+void InputMethod::preeditDrawn (XIC ic, XPointer self, XPointer drawnData)
+{
+    auto& method = *reinterpret_cast<InputMethod*> (self);
+    const auto& drawn = *reinterpret_cast<XIMPreeditDrawCallbackStruct*> (drawnData);
+    const auto window = method.windowOf (ic);
+
+    if (window == 0)
+        return;
+
+    auto& preedit = method.preedits[window];
+    const auto size = (int) preedit.text.size();
+    const auto first = juce::jlimit (0, size, drawn.chg_first);
+    const auto length = juce::jlimit (0, size - first, drawn.chg_length);
+    const auto* text = drawn.text;
+
+    std::u32string inserted;
+
+    if (text != nullptr && text->encoding_is_wchar && text->string.wide_char != nullptr)
+        for (int i = 0; i < text->length; ++i)
+            inserted += (char32_t) text->string.wide_char[i];
+    else if (text != nullptr && ! text->encoding_is_wchar && text->string.multi_byte != nullptr)
+        for (auto c = juce::String::fromUTF8 (text->string.multi_byte).getCharPointer(); ! c.isEmpty();)
+            inserted += (char32_t) c.getAndAdvance();
+
+    const auto onlyHighlights = text != nullptr && text->string.multi_byte == nullptr;
+
+    if (! onlyHighlights)
+    {
+        preedit.text.replace ((size_t) first, (size_t) length, inserted);
+        preedit.highlighted.erase (preedit.highlighted.begin() + first, preedit.highlighted.begin() + first + length);
+        preedit.highlighted.insert (preedit.highlighted.begin() + first, inserted.size(), false);
+    }
+
+    // Highlights for the characters sent, or for the ones they now apply to.
+    const auto changed = onlyHighlights ? juce::jmin ((int) text->length, (int) preedit.text.size() - first) : (int) inserted.size();
+
+    if (text != nullptr && text->feedback != nullptr)
+        for (int i = 0; i < changed && i < (int) text->length; ++i)
+            preedit.highlighted[(size_t) (first + i)] = (text->feedback[i] & (XIMReverse | XIMHighlight)) != 0;
+
+    preedit.caret = juce::jlimit (0, (int) preedit.text.size(), drawn.caret);
+    method.showPreedit (window);
+}
+
+void InputMethod::preeditCaretMoved (XIC ic, XPointer self, XPointer movedData)
+{
+    auto& method = *reinterpret_cast<InputMethod*> (self);
+    auto& moved = *reinterpret_cast<XIMPreeditCaretCallbackStruct*> (movedData);
+    const auto window = method.windowOf (ic);
+    auto found = method.preedits.find (window);
+
+    if (found == method.preedits.end())
+        return;
+
+    auto& preedit = found->second;
+    const auto size = (int) preedit.text.size();
+
+    switch (moved.direction)
+    {
+        case XIMAbsolutePosition: preedit.caret = moved.position; break;
+        case XIMForwardChar:      preedit.caret += 1; break;
+        case XIMBackwardChar:     preedit.caret -= 1; break;
+        case XIMLineStart:        preedit.caret = 0; break;
+        case XIMLineEnd:          preedit.caret = size; break;
+        // One line, and no words that the client knows of: the server keeps its own caret there.
+        case XIMForwardWord: case XIMBackwardWord: case XIMCaretUp: case XIMCaretDown:
+        case XIMNextLine: case XIMPreviousLine: case XIMDontChange: break;
+    }
+
+    preedit.caret = juce::jlimit (0, size, preedit.caret);
+    moved.position = preedit.caret;
+    method.showPreedit (window);
+}
+
+::Window InputMethod::windowOf (XIC ic) const
+{
+    for (auto& [window, context] : contexts)
+        if (context == ic)
+            return window;
+
+    return 0;
+}
+
+void InputMethod::clearPreedit (::Window window)
+{
+    if (preedits.erase (window) > 0)
+        juce::MessageManager::callAsync ([window]
+        {
+            if (instance != nullptr)
+                instance->showComposition (window, {});
+        });
+}
+
+/* What is being composed goes to the window's text box, on the message thread, in its turn with the
+   text the server commits. */
+void InputMethod::showPreedit (::Window window)
+{
+    const auto& preedit = preedits[window];
+    CompositionView::Composition composition;
+    composition.caret = preedit.caret;
+
+    for (size_t i = 0; i < preedit.text.size(); ++i)
+    {
+        composition.text += juce::String::charToString ((juce::juce_wchar) preedit.text[i]);
+
+        if (preedit.highlighted[i])
+        {
+            const auto start = (int) i;
+            while (i + 1 < preedit.text.size() && preedit.highlighted[i + 1])
+                composition.text += juce::String::charToString ((juce::juce_wchar) preedit.text[++i]);
+            composition.highlighted.add ({ start, (int) i + 1 });
+        }
+    }
+
+    juce::MessageManager::callAsync ([window, composition]() mutable
+    {
+        if (instance != nullptr)
+            instance->showComposition (window, std::move (composition));
+    });
 }
 
 void InputMethod::imFilterKey (juce::uint64 key, XEvent event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "X11Headers.h"
+#include "CompositionView.h"
 
 #include <atomic>
 #include <deque>
@@ -27,9 +27,10 @@ namespace parchwillow::x11input
     that locale belongs to the host and is often "C", where Xlib would turn Chinese into nothing.
     The process locale is neither read nor changed.
 
-    The simplest style that every server offers is used (the server draws the text being composed in
-    its own window), and the caret's position is given to the server so that its window appears next
-    to the caret.
+    Where the server offers it, the word being composed is drawn in the text box at the caret (the
+    server reports it as it changes, and a CompositionView shows it), as desktop applications show
+    it; otherwise the server draws it in a window of its own. Either way the caret's position is
+    given to the server, so that its windows appear next to the caret.
 */
 class InputMethod final : private juce::Timer
 {
@@ -74,6 +75,7 @@ private:
     void takeBackWaitingKeys();
     void handleAsTyped (XEvent);
     void insertCommittedText (::Window, const juce::String&);
+    void showComposition (::Window, CompositionView::Composition);
     juce::TextInputTarget* textBoxFor (::Window, juce::ComponentPeer&);
     void followCaret (juce::ComponentPeer&);
     static juce::Point<int> caretPosition (juce::ComponentPeer&, juce::TextInputTarget&);
@@ -100,6 +102,7 @@ private:
     struct Locale;
     void imOpen();
     Locale* openUtf8Locale();
+    static juce::StringArray utf8LocaleNames();
     static void serverGone (XIM, XPointer self, XPointer);
     XIC contextFor (::Window, bool create);
     void imFocus (::Window, juce::Point<int> caret);
@@ -115,6 +118,24 @@ private:
     void deliver (::Window, const juce::String&);
     void passBack (XEvent);
     void probeIfSilent();
+
+    // What the server is composing, when it reports it (XIMPreeditCallbacks); Xlib calls these while
+    // it reads the server's messages on this thread.
+    struct Preedit
+    {
+        std::u32string text;
+        std::vector<bool> highlighted;
+        int caret = 0;
+    };
+
+    XIC createContext (::Window);
+    static int preeditStarted (XIC, XPointer self, XPointer);
+    static void preeditDone (XIC, XPointer self, XPointer);
+    static void preeditDrawn (XIC, XPointer self, XPointer drawn);
+    static void preeditCaretMoved (XIC, XPointer self, XPointer moved);
+    ::Window windowOf (XIC) const;
+    void clearPreedit (::Window);
+    void showPreedit (::Window);
 
     //==============================================================================
     /** The Xlib functions it needs, bound where JUCE's own X11 binding is: libX11 is loaded at run
@@ -167,6 +188,7 @@ private:
     // The message thread
     ::Window focusedWindow = 0;
     std::map<::Window, juce::Component::SafePointer<juce::Component>> textBoxes;
+    std::map<::Window, std::unique_ptr<CompositionView>> compositionViews;
     juce::uint64 lastKey = 0;
     bool handingBackAKey = false;
 
@@ -176,6 +198,8 @@ private:
     XIM im = nullptr;
     std::map<::Window, XIC> contexts;
     std::map<::Window, XPoint> spots;
+    std::map<::Window, Preedit> preedits;
+    bool canDrawPreedit = false, offersRootStyle = false, offersOnTheSpot = false;
     ::Window contextFocused = 0;
     juce::uint32 lastServerEvent = 0, lastFilteredKey = 0, lastFailedOpen = 0;
     std::thread thread;

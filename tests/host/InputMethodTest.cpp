@@ -11,6 +11,7 @@
 #include "LoadedPlugin.h"
 #include "LocaleWatch.h"
 #include "OpenWindow.h"
+#include "Screenshots.h"
 #include "StateBlob.h"
 
 #include <csignal>
@@ -31,7 +32,7 @@ namespace
     class InputMethodServer
     {
     public:
-        InputMethodServer (const char* script, const char* engine)
+        InputMethodServer (const char* script, const char* engine, const char* style)
         {
             int out[2];
             if (::pipe (out) != 0)
@@ -48,7 +49,7 @@ namespace
             posix_spawnattr_setpgroup (&attributes, 0);
 
             const std::string path = std::string (PARCHWILLOW_TEST_SOURCE "/host/") + script;
-            const char* argv[] { "dbus-run-session", "--", path.c_str(), engine, nullptr };
+            const char* argv[] { "dbus-run-session", "--", path.c_str(), engine, style, nullptr };
             if (posix_spawnp (&pid, argv[0], &actions, &attributes, const_cast<char**> (argv), environ) != 0)
                 pid = 0;
 
@@ -126,6 +127,19 @@ namespace
         return runWhileLooping (command) == 0;
     }
 
+    /** The smallest rectangle holding every pixel that differs between two images of a window. */
+    juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Image& b)
+    {
+        juce::Rectangle<int> area;
+
+        for (int y = 0; y < juce::jmin (a.getHeight(), b.getHeight()); ++y)
+            for (int x = 0; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+
+        return area;
+    }
+
     const std::string nihao = "\xe4\xbd\xa0\xe5\xa5\xbd";   // 你好, the pinyin engine's first choice for "nihao"
 }
 
@@ -137,7 +151,7 @@ protected:
         // The input method a user names for the applications of a session; read when a text box first
         // takes the keys.
         ::setenv ("XMODIFIERS", modifiers(), 1);
-        server = std::make_unique<InputMethodServer> (serverScript(), engine());
+        server = std::make_unique<InputMethodServer> (serverScript(), engine(), style());
         ASSERT_TRUE (server->ready) << serverScript() << " did not start with its " << engine() << " engine";
 
         LoadedPlugin::SetUp();
@@ -159,6 +173,34 @@ protected:
     virtual const char* serverScript() const   { return "ibus-xim-server.sh"; }
     virtual const char* modifiers() const      { return "@im=ibus"; }
     virtual const char* engine() const         { return "libpinyin"; }
+    virtual const char* style() const          { return "default"; }
+
+    /** "nihao" typed: the server reports the word as it is composed, and the text box shows it at
+        the caret, on the box's first line after "Notes: " (where the server's own windows, placed
+        below the caret, do not reach), but no save holds it until the server commits it. */
+    void expectCompositionShownAndNeverSaved (const juce::String& screenshot)
+    {
+        const auto before = window->grab();
+        ASSERT_TRUE (pressKeys ("n i h a o"));
+
+        const juce::Rectangle<int> firstLine (10, 10, 480, 28);   // the text box's, at 20 px
+        juce::Image during;
+        juce::Rectangle<int> changed;
+        const auto shown = [&]
+        {
+            during = window->grab();
+            changed = differingArea (before.getClippedImage (firstLine), during.getClippedImage (firstLine));
+            return changed.getWidth() >= 12;   // more than the caret blinking
+        };
+        EXPECT_TRUE (runMessageLoopUntil (shown)) << changed.toString();
+
+        runMessageLoop (1000);   // the rest of the word (for the screenshot; a server's first word is slow)
+        keepScreenshot (window->grab(), screenshot);
+        EXPECT_EQ (savedText (*plugin), "Notes: ");
+
+        ASSERT_TRUE (pressKeys ("space"));
+        EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao)) << savedText (*plugin);
+    }
 
     bool savedTextBecomes (const std::string& text)
     {
@@ -180,6 +222,11 @@ TEST_F (InputMethod, PinyinTypedThroughTheServerReachesTheNotes)
     EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao + "\xef\xbc\x81")) << savedText (*plugin);   // the engine's full-width "!"
 
     EXPECT_EQ (LocaleWatch::setlocaleCalls.load(), localeCallsBefore) << "the host's process locale was switched";
+}
+
+TEST_F (InputMethod, AWordBeingComposedIsShownAtTheCaretAndNeverSaved)
+{
+    expectCompositionShownAndNeverSaved ("ibus-composing.png");
 }
 
 TEST_F (InputMethod, AHalfComposedWordGoesWithTheWindow)
@@ -309,4 +356,16 @@ TEST_F (FcitxInputMethod, AServerSlowOverItsFirstWordLosesNoKey)
     runMessageLoop (300);
     ASSERT_TRUE (server->signalProcess ("^fcitx5", SIGCONT));
     EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao)) << savedText (*plugin);
+}
+
+//==============================================================================
+class FcitxOnTheSpot : public FcitxInputMethod
+{
+protected:
+    const char* style() const override   { return "on-the-spot"; }
+};
+
+TEST_F (FcitxOnTheSpot, AWordBeingComposedIsShownAtTheCaretAndNeverSaved)
+{
+    expectCompositionShownAndNeverSaved ("fcitx5-composing.png");
 }

@@ -5,6 +5,7 @@
 #include "LocaleWatch.h"
 #include "OpenWindow.h"
 #include "HostedState.h"
+#include "Screenshots.h"
 
 #include <cmath>
 #include <functional>
@@ -16,21 +17,6 @@ using namespace parchwillow::test;
 
 namespace
 {
-    juce::File screenshotFolder()
-    {
-        auto folder = juce::File (PARCHWILLOW_TEST_OUTPUT).getChildFile ("screenshots");
-        folder.createDirectory();
-        return folder;
-    }
-
-    void keep (const juce::Image& image, const juce::String& name)
-    {
-        auto file = screenshotFolder().getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-
     /** Notes of plain words and lines, as long as asked. */
     std::string wordsOfSize (size_t bytes)
     {
@@ -76,7 +62,7 @@ TEST_F (PluginWindow, OpensAt500By400AndPaintsItsLayout)
     EXPECT_EQ (window->editor->getHeight(), 400);
 
     const auto shot = window->grab();
-    keep (shot, "editor-default.png");
+    keepScreenshot (shot, "editor-default.png");
     ASSERT_EQ (shot.getWidth(), 500);
     ASSERT_EQ (shot.getHeight(), 400);
 
@@ -101,7 +87,7 @@ TEST_F (PluginWindow, PickerOpensAboveTheControlRow)
 
     juce::Image shot;
     runMessageLoopUntil ([&] { shot = window->grab(); return near (shot.getPixelAt (250, 120), juce::Colour (0xffffffff)); });
-    keep (shot, "editor-text-picker.png");
+    keepScreenshot (shot, "editor-text-picker.png");
 
     const auto box = shot.getPixelAt (250, 60);
     EXPECT_TRUE (near (box, juce::Colour (0xff333333)) || near (box, juce::Colour (0xff323232))) << box.toDisplayString (false);
@@ -310,7 +296,7 @@ TEST_F (PluginWindow, CtrlTStampsThePlayHeadsPositionAtTheCaret)
     runMessageLoopUntil ([&] { return savedText (*plugin) == expected; });
     EXPECT_EQ (savedText (*plugin), expected);
     runMessageLoop (300);   // the last key's paint
-    keep (window->grab(), "editor-time-stamps.png");
+    keepScreenshot (window->grab(), "editor-time-stamps.png");
 
     plugin->setPlayHead (nullptr);
 }

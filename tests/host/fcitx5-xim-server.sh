@@ -2,7 +2,9 @@
 # Fcitx 5 on the current X display, offering XIM, with its pinyin engine active from the start (as a
 # Chinese user sets it), and nothing else that talks to the session. Run inside dbus-run-session.
 # Prints "ready" and the process group of the server (the test ends it) once it is registered on the
-# display. FCITX_VERBOSE sets its logging rule (fcitx5 --verbose), to watch its side of a test.
+# display. With "on-the-spot" after the engine, the server reports the text being composed to the
+# client (Fcitx's "Use On The Spot Style"), as IBus does; by default it draws it in its own window.
+# FCITX_VERBOSE sets its logging rule (fcitx5 --verbose), to watch its side of a test.
 set -euo pipefail
 
 settings="$(mktemp -d)"
@@ -26,6 +28,8 @@ Layout=
 0=Default
 PROFILE
 printf '[Behavior]\nActiveByDefault=True\n' >"$settings/fcitx5/config"
+mkdir -p "$settings/fcitx5/conf"
+[ "${2:-}" = on-the-spot ] && printf 'UseOnTheSpot=True\n' >"$settings/fcitx5/conf/xim.conf"
 export XDG_CONFIG_HOME="$settings" XDG_DATA_HOME="$settings/data" XDG_CACHE_HOME="$settings/cache"
 
 # Only the X frontends and the engine: no Wayland, tray or other front ends.
