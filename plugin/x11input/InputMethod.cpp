@@ -674,8 +674,12 @@ void InputMethod::preeditDrawn (XIC ic, XPointer self, XPointer drawnData)
         for (int i = 0; i < text->length; ++i)
             inserted += (char32_t) text->string.wide_char[i];
     else if (text != nullptr && ! text->encoding_is_wchar && text->string.multi_byte != nullptr)
-        for (auto c = juce::String::fromUTF8 (text->string.multi_byte).getCharPointer(); ! c.isEmpty();)
+    {
+        const auto utf8 = juce::String::fromUTF8 (text->string.multi_byte);
+
+        for (auto c = utf8.getCharPointer(); ! c.isEmpty();)
             inserted += (char32_t) c.getAndAdvance();
+    }
 
     const auto onlyHighlights = text != nullptr && text->string.multi_byte == nullptr;
 

@@ -71,7 +71,15 @@ namespace
                 if (group > 0)
                     ::kill (-group, SIGCONT), ::kill (-group, SIGTERM);
 
-            for (int i = 0; i < 50 && ::waitpid (pid, nullptr, WNOHANG) == 0; ++i)
+            // The next test's server must not find this one still holding the display's XIM
+            // registration: wait until every process of both groups has gone.
+            const auto allGone = [this]
+            {
+                ::waitpid (pid, nullptr, WNOHANG);
+                return (serverGroup <= 0 || ::kill (-serverGroup, 0) != 0) && ::kill (-pid, 0) != 0;
+            };
+
+            for (int i = 0; i < 50 && ! allGone(); ++i)
                 ::usleep (100 * 1000);
 
             for (const auto group : { serverGroup, pid })
@@ -79,6 +87,9 @@ namespace
                     ::kill (-group, SIGKILL);
 
             ::waitpid (pid, nullptr, 0);
+
+            for (int i = 0; i < 20 && ! allGone(); ++i)
+                ::usleep (100 * 1000);
         }
 
         /** Sends a signal to the one process of the server's group whose command line names this. */
@@ -175,13 +186,15 @@ protected:
     virtual const char* engine() const         { return "libpinyin"; }
     virtual const char* style() const          { return "default"; }
 
-    /** "nihao" typed: the server reports the word as it is composed, and the text box shows it at
-        the caret, on the box's first line after "Notes: " (where the server's own windows, placed
-        below the caret, do not reach), but no save holds it until the server commits it. */
-    void expectCompositionShownAndNeverSaved (const juce::String& screenshot)
+    /** Keys that compose a word: the server reports the word as it is composed, and the text box
+        shows it at the caret, on the box's first line after "Notes: " (where the server's own
+        windows, placed below the caret, do not reach), but no save holds it until the keys that
+        commit it. */
+    void expectCompositionShownAndNeverSaved (const juce::String& composingKeys, const juce::String& commitKeys,
+                                              const std::string& committed, const juce::String& screenshot)
     {
         const auto before = window->grab();
-        ASSERT_TRUE (pressKeys ("n i h a o"));
+        ASSERT_TRUE (pressKeys (composingKeys));
 
         const juce::Rectangle<int> firstLine (10, 10, 480, 28);   // the text box's, at 20 px
         juce::Image during;
@@ -198,8 +211,8 @@ protected:
         keepScreenshot (window->grab(), screenshot);
         EXPECT_EQ (savedText (*plugin), "Notes: ");
 
-        ASSERT_TRUE (pressKeys ("space"));
-        EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao)) << savedText (*plugin);
+        ASSERT_TRUE (pressKeys (commitKeys));
+        EXPECT_TRUE (savedTextBecomes ("Notes: " + committed)) << savedText (*plugin);
     }
 
     bool savedTextBecomes (const std::string& text)
@@ -226,7 +239,7 @@ TEST_F (InputMethod, PinyinTypedThroughTheServerReachesTheNotes)
 
 TEST_F (InputMethod, AWordBeingComposedIsShownAtTheCaretAndNeverSaved)
 {
-    expectCompositionShownAndNeverSaved ("ibus-composing.png");
+    expectCompositionShownAndNeverSaved ("n i h a o", "space", nihao, "ibus-pinyin-composing.png");
 }
 
 TEST_F (InputMethod, AHalfComposedWordGoesWithTheWindow)
@@ -320,6 +333,13 @@ TEST_F (JapaneseInputMethod, AWordConvertedThroughTheServerReachesTheNotes)
     EXPECT_TRUE (savedTextBecomes ("Notes: \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e")) << savedText (*plugin);   // 日本語
 }
 
+TEST_F (JapaneseInputMethod, AConversionBeingChosenIsShownAtTheCaretAndNeverSaved)
+{
+    // The conversion, 日本語, shown (with the segment being converted highlighted) until Return.
+    expectCompositionShownAndNeverSaved ("n i h o n g o space", "Return", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+                                         "ibus-anthy-converting.png");
+}
+
 //==============================================================================
 class FcitxInputMethod : public InputMethod
 {
@@ -367,5 +387,5 @@ protected:
 
 TEST_F (FcitxOnTheSpot, AWordBeingComposedIsShownAtTheCaretAndNeverSaved)
 {
-    expectCompositionShownAndNeverSaved ("fcitx5-composing.png");
+    expectCompositionShownAndNeverSaved ("n i h a o", "space", nihao, "fcitx5-pinyin-composing.png");
 }
