@@ -72,11 +72,11 @@ namespace
                     ::kill (-group, SIGCONT), ::kill (-group, SIGTERM);
 
             // The next test's server must not find this one still holding the display's XIM
-            // registration: wait until every process of both groups has gone.
+            // registration: wait until every process of both groups has ended.
             const auto allGone = [this]
             {
                 ::waitpid (pid, nullptr, WNOHANG);
-                return (serverGroup <= 0 || ::kill (-serverGroup, 0) != 0) && ::kill (-pid, 0) != 0;
+                return ! hasRunningProcesses (serverGroup) && ! hasRunningProcesses (pid);
             };
 
             for (int i = 0; i < 50 && ! allGone(); ++i)
@@ -102,6 +102,26 @@ namespace
         bool ready = false;
 
     private:
+        /** Whether a process of the group is still running: one that has ended but that its parent
+            (often init, which may take a second or two) has not yet reaped does not count. */
+        static bool hasRunningProcesses (pid_t group)
+        {
+            if (group <= 0)
+                return false;
+
+            for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+            {
+                // /proc/PID/stat: "pid (command) state ppid pgrp ...", the command in parentheses.
+                const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+                const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
+
+                if (fields.size() > 3 && fields[0] != "Z" && fields[2].getIntValue() == (int) group)
+                    return true;
+            }
+
+            return false;
+        }
+
         bool readsReady (int fd)
         {
             std::string output;
