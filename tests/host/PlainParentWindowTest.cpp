@@ -94,12 +94,7 @@ namespace
         /** Runs a command (xdotool) while idling the window, as a host's event loop does. */
         int runWhileIdling (const juce::StringArray& command)
         {
-            juce::ChildProcess process;
-            if (! process.start (command))
-                return -1;
-            while (process.isRunning())
-                idleFor (10);
-            return (int) process.getExitCode();
+            return parchwillow::host::runWhile (command, [this] (int milliseconds) { idleFor (milliseconds); });
         }
 
         void idleFor (int milliseconds)

@@ -10,17 +10,24 @@
 
 namespace parchwillow::host
 {
-    /** Runs a command (xdotool) while the message loop keeps running, so the window can answer it. */
-    inline int runWhileLooping (const juce::StringArray& command)
+    /** Runs a command (xdotool) while `loopFor` keeps the window's events flowing, a few milliseconds
+        at a time, so the window can answer it. */
+    inline int runWhile (const juce::StringArray& command, const std::function<void (int milliseconds)>& loopFor)
     {
         juce::ChildProcess process;
         if (! process.start (command))
             return -1;
 
         while (process.isRunning())
-            runMessageLoop (10);
+            loopFor (10);
 
         return (int) process.getExitCode();
+    }
+
+    /** Runs a command (xdotool) while the message loop keeps running. */
+    inline int runWhileLooping (const juce::StringArray& command)
+    {
+        return runWhile (command, [] (int milliseconds) { runMessageLoop (milliseconds); });
     }
 
     /** The plug-in's editor opened in a real top-level X window, as a host opens it. */
