@@ -8,6 +8,7 @@
 
 // After gtest: Xlib's macros (None, Bool) would break its headers.
 #include "OpenWindow.h"
+#include "StateBlob.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -107,16 +108,9 @@ namespace
             }
         }
 
-        template <typename Predicate>
-        bool idleUntil (Predicate done, int timeoutMilliseconds)
+        bool idleUntil (const std::function<bool()>& done, int timeoutMilliseconds)
         {
-            for (int waited = 0; waited < timeoutMilliseconds; waited += 20)
-            {
-                if (done())
-                    return true;
-                idleFor (20);
-            }
-            return done();
+            return parchwillow::host::loopUntil (done, timeoutMilliseconds, [this] (int milliseconds) { idleFor (milliseconds); });
         }
 
         /** The notes as the plug-in saves them for the host. */
@@ -136,8 +130,7 @@ namespace
             juce::MemoryBlock blob;
             if (! blob.fromBase64Encoding (juce::String::fromUTF8 (encodedState.c_str())))
                 return {};
-            const auto* bytes = static_cast<const char*> (blob.getData());
-            return std::string (bytes, strnlen (bytes, blob.getSize()));
+            return parchwillow::test::StateBlob::parse (blob).textBytes;
         }
 
         LV2_URID map (const char* uri)

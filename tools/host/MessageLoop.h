@@ -30,9 +30,11 @@ namespace parchwillow::host
                 juce::Thread::sleep (2);
     }
 
-    /** Runs the message loop until `done` holds or the time is up; returns whether it holds. A loaded
-        machine can take a while to answer an input, so checks wait for their result rather than a fixed time. */
-    inline bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMilliseconds = 10000)
+    /** Keeps a window's events flowing with `loopFor` (a few milliseconds at a time) until `done` holds
+        or the time is up; returns whether it holds. A loaded machine can take a while to answer an
+        input, so checks wait for their result rather than a fixed time. */
+    inline bool loopUntil (const std::function<bool()>& done, int timeoutMilliseconds,
+                           const std::function<void (int milliseconds)>& loopFor)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
 
@@ -41,9 +43,15 @@ namespace parchwillow::host
             if (juce::Time::getMillisecondCounter() >= end)
                 return false;
 
-            runMessageLoop (50);
+            loopFor (50);
         }
 
         return true;
+    }
+
+    /** Runs the message loop until `done` holds or the time is up; returns whether it holds. */
+    inline bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMilliseconds = 10000)
+    {
+        return loopUntil (done, timeoutMilliseconds, [] (int milliseconds) { runMessageLoop (milliseconds); });
     }
 }
