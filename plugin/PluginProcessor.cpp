@@ -268,9 +268,23 @@ void ParchwillowAudioProcessor::setColour (const ColourParameterIds& ids, juce::
     const std::pair<const char*, juce::uint8> channels[] { { ids.red,   colour.getRed() },
                                                            { ids.green, colour.getGreen() },
                                                            { ids.blue,  colour.getBlue() } };
+    // Each channel that changes is one gesture of the user's, as a slider's drag is: hosts that record
+    // automation or mark their project modified at a gesture's end see it as the user's edit. A
+    // channel that would land on the grid step the parameter already holds is no edit and is left
+    // alone: the picker reports its colour each time the window opens. (Half a step apart, because a
+    // default such as 0.2f is not bit for bit the value that snapping to the grid gives.)
     for (const auto& [id, byte] : channels)
         if (auto* parameter = findParameter (id))
-            parameter->setValueNotifyingHost (static_cast<float> (byte) / 255.0f);
+        {
+            const auto value = static_cast<float> (byte) / 255.0f;
+
+            if (std::abs (parameter->convertFrom0to1 (value) - parameter->get()) < 0.5f * parameter->range.interval)
+                continue;
+
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (value);
+            parameter->endChangeGesture();
+        }
 }
 
 //==============================================================================

@@ -1,28 +1,36 @@
 // The LV2 plug-in's window inside a host that embeds it in a plain X window of its own and never hands
 // the keyboard focus down to it (as MusE 4.1 does): a click into the notes must give them the keys by
-// the plug-in's own doing. The host here is the LV2 C interface and Xlib, nothing else: the plug-in
-// and its window are instantiated from the built bundle, the UI idled as a host idles it, and the
-// notes read back through the plug-in's state interface.
+// the plug-in's own doing. And a host that never runs the plug-in while its track is idle (as
+// Qtractor does) must still learn of each edit made in the window; and a host that tells the plug-in
+// where its transport is only when that changes (Qtractor again) must still get time stamps of where
+// it is. The host here is the LV2 C interface and Xlib, nothing else: the plug-in and its window are
+// instantiated from the built bundle, the UI idled as a host idles it, the notes saved and restored
+// through the plug-in's state interface, and the plug-in run only where a test says so.
 
 #include <gtest/gtest.h>
 
-// After gtest: Xlib's macros (None, Bool) would break its headers.
-#include "OpenWindow.h"
-#include "StateBlob.h"
-
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
+#include <lv2/time/time.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
+
+// After gtest and LV2's atom forge: Xlib's macros (None, Bool) would break their headers.
+#include "OpenWindow.h"
+#include "StateBlob.h"
 
 #include <X11/Xatom.h>
 #include <dlfcn.h>
 
+#include <array>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -65,8 +73,8 @@ namespace
             XSync (display, False);
 
             const LV2_Feature instanceFeature { LV2_INSTANCE_ACCESS_URI, dsp }, parentFeature { LV2_UI__parent, (void*) parent },
-                              idleFeature { LV2_UI__idleInterface, nullptr };
-            const LV2_Feature* uiFeatures[] { &mapFeature, &instanceFeature, &parentFeature, &idleFeature, nullptr };
+                              idleFeature { LV2_UI__idleInterface, nullptr }, touchFeature { LV2_UI__touch, &touch };
+            const LV2_Feature* uiFeatures[] { &mapFeature, &instanceFeature, &parentFeature, &idleFeature, &touchFeature, nullptr };
             LV2UI_Widget widget = nullptr;
             ui = uiDescriptor->instantiate (uiDescriptor, dspDescriptor->URI, bundlePath.toRawUTF8(),
                                             [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, this,
@@ -80,6 +88,8 @@ namespace
         {
             if (ui != nullptr)
                 uiDescriptor->cleanup (ui);
+            if (activated)
+                dspDescriptor->deactivate (dsp);
             if (dsp != nullptr)
                 dspDescriptor->cleanup (dsp);
             if (display != nullptr)
@@ -133,6 +143,74 @@ namespace
             return parchwillow::test::StateBlob::parse (blob).textBytes;
         }
 
+        /** Restores notes as a host restores a saved session, keeping the parameters as they are. */
+        void restoreNotes (const std::string& notes)
+        {
+            savedNotes();
+            juce::MemoryBlock saved;
+            saved.fromBase64Encoding (juce::String::fromUTF8 (encodedState.c_str()));
+            encodedState = parchwillow::test::StateBlob::blob (notes, parchwillow::test::StateBlob::parse (saved).tree)
+                               .toBase64Encoding().toStdString();
+
+            const auto* state = static_cast<const LV2_State_Interface*> (dspDescriptor->extension_data (LV2_STATE__interface));
+            state->restore (dsp, [] (LV2_State_Handle handle, uint32_t, size_t* size, uint32_t* type, uint32_t* flags) -> const void*
+                            {
+                                auto& host = *static_cast<PlainLv2Host*> (handle);
+                                *size = host.encodedState.size() + 1;
+                                *type = host.map (LV2_ATOM__String);
+                                *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+                                return host.encodedState.c_str();
+                            }, this, 0, nullptr);
+        }
+
+        /** Runs the plug-in for blocks of `frames` frames, as a host does while its transport rolls.
+            The first block's input carries a time:Position of the transport playing from `frame`
+            at 120 beats a minute in 4/4, beat 2 of the song; the blocks after it carry nothing, as
+            the host sends a position only when the transport starts, stops or jumps. */
+        void play (int64_t frame, uint32_t frames, int blocks)
+        {
+            // The bundle's ports, in its dsp.ttl: two audio inputs, two outputs, the atom input and
+            // output, the latency, free-wheeling and enabled controls.
+            if (std::exchange (activated, true) == false)
+            {
+                for (uint32_t port = 0; port < 4; ++port)
+                    dspDescriptor->connect_port (dsp, port, audio[port].data());
+                dspDescriptor->connect_port (dsp, 4, input);
+                dspDescriptor->connect_port (dsp, 5, output);
+                dspDescriptor->connect_port (dsp, 6, &latency);
+                dspDescriptor->connect_port (dsp, 7, &freeWheeling);
+                dspDescriptor->connect_port (dsp, 8, &enabled);
+                dspDescriptor->activate (dsp);
+            }
+
+            for (int block = 0; block < blocks; ++block)
+            {
+                LV2_Atom_Forge forge;
+                lv2_atom_forge_init (&forge, &uridMap);
+                lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (input), sizeof (input));
+                LV2_Atom_Forge_Frame sequence, position;
+                lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+
+                if (block == 0)
+                {
+                    lv2_atom_forge_frame_time (&forge, 0);
+                    lv2_atom_forge_object (&forge, &position, 0, map (LV2_TIME__Position));
+                    lv2_atom_forge_key (&forge, map (LV2_TIME__frame));          lv2_atom_forge_long (&forge, frame);
+                    lv2_atom_forge_key (&forge, map (LV2_TIME__speed));          lv2_atom_forge_float (&forge, 1.0f);
+                    lv2_atom_forge_key (&forge, map (LV2_TIME__beatsPerMinute)); lv2_atom_forge_float (&forge, 120.0f);
+                    lv2_atom_forge_key (&forge, map (LV2_TIME__beatsPerBar));    lv2_atom_forge_float (&forge, 4.0f);
+                    lv2_atom_forge_key (&forge, map (LV2_TIME__beatUnit));       lv2_atom_forge_int (&forge, 4);
+                    lv2_atom_forge_key (&forge, map (LV2_TIME__beat));           lv2_atom_forge_double (&forge, 2.0);
+                    lv2_atom_forge_key (&forge, map (LV2_TIME__bar));            lv2_atom_forge_long (&forge, 0);
+                    lv2_atom_forge_pop (&forge, &position);
+                }
+
+                lv2_atom_forge_pop (&forge, &sequence);
+                output[0] = { sizeof (output) - sizeof (LV2_Atom), map (LV2_ATOM__Chunk) };
+                dspDescriptor->run (dsp, frames);
+            }
+        }
+
         LV2_URID map (const char* uri)
         {
             const auto [entry, added] = urids.emplace (uri, (LV2_URID) urids.size() + 1);
@@ -141,8 +219,15 @@ namespace
 
         Display* display = nullptr;
         ::Window parent = 0, pluginWindow = 0;
+        /** Every ui:touch call of the plug-in's window: the port, and whether it was grabbed. */
+        std::vector<std::pair<uint32_t, bool>> touches;
 
     private:
+        bool activated = false;
+        std::array<std::vector<float>, 4> audio { std::vector<float> (4096), std::vector<float> (4096),
+                                                  std::vector<float> (4096), std::vector<float> (4096) };
+        LV2_Atom input[256] {}, output[4096] {};
+        float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
         void* library = nullptr;
         const LV2_Descriptor* dspDescriptor = nullptr;
         const LV2UI_Descriptor* uiDescriptor = nullptr;
@@ -151,20 +236,45 @@ namespace
         const LV2UI_Idle_Interface* idle = nullptr;
         std::map<std::string, LV2_URID> urids;
         LV2_URID_Map uridMap { this, [] (LV2_URID_Map_Handle host, const char* uri) { return static_cast<PlainLv2Host*> (host)->map (uri); } };
+        LV2UI_Touch touch { this, [] (LV2UI_Feature_Handle host, uint32_t port, bool grabbed)
+                            {
+                                static_cast<PlainLv2Host*> (host)->touches.emplace_back (port, grabbed);
+                            } };
         int32_t maxBlockLength = 512;
         LV2_Options_Option options[2] {};
         std::string encodedState;
     };
+
+    /** The index of the port that the bundle's Turtle designates as the plug-in's "enabled" switch. */
+    uint32_t enabledPortIndex (const juce::File& bundle)
+    {
+        const auto turtle = bundle.getChildFile ("dsp.ttl").loadFileAsString();
+        const auto port = turtle.fromFirstOccurrenceOf ("lv2:designation lv2:enabled", false, false);
+        return (uint32_t) port.fromFirstOccurrenceOf ("lv2:index", false, false).getIntValue();
+    }
+
+    bool isPairsOfGrabAndRelease (const std::vector<std::pair<uint32_t, bool>>& touches, uint32_t port)
+    {
+        for (size_t i = 0; i < touches.size(); ++i)
+            if (touches[i] != std::pair<uint32_t, bool> (port, i % 2 == 0))
+                return false;
+        return touches.size() % 2 == 0;
+    }
+
+    bool showsWindow (PlainLv2Host& host)
+    {
+        return host.idleUntil ([&] {
+            XWindowAttributes attributes {};
+            return XGetWindowAttributes (host.display, host.pluginWindow, &attributes) && attributes.map_state == IsViewable;
+        }, 5000);
+    }
 }
 
 TEST (PlainParentWindow, AClickGivesTheNotesTheKeysThoughTheHostStampedTheWindowWithAnOldUserTime)
 {
     PlainLv2Host host (juce::File (PARCHWILLOW_LV2_BUNDLE));
     ASSERT_TRUE (host.isOpen()) << "the LV2 plug-in or its window did not open";
-    ASSERT_TRUE (host.idleUntil ([&] {
-        XWindowAttributes attributes {};
-        return XGetWindowAttributes (host.display, host.pluginWindow, &attributes) && attributes.map_state == IsViewable;
-    }, 5000)) << "the plug-in's window was never shown";
+    ASSERT_TRUE (showsWindow (host)) << "the plug-in's window was never shown";
 
     // MusE puts a _NET_WM_USER_TIME on the plug-in's own window when it shows it, and never changes it
     // again; the X focus then moves within the host (here: to the host's window), so that the server's
@@ -182,5 +292,53 @@ TEST (PlainParentWindow, AClickGivesTheNotesTheKeysThoughTheHostStampedTheWindow
     ASSERT_EQ (host.runWhileIdling ({ "xdotool", "type", "--delay", "20", "typed" }), 0);
 
     EXPECT_TRUE (host.idleUntil ([&] { return host.savedNotes() == "typed"; }, 5000))
+        << "the notes hold \"" << host.savedNotes() << "\"";
+}
+
+TEST (PlainParentWindow, EditsInTheWindowTouchTheHostAndARestoreDoesNot)
+{
+    const juce::File bundle (PARCHWILLOW_LV2_BUNDLE);
+    PlainLv2Host host (bundle);
+    ASSERT_TRUE (host.isOpen()) << "the LV2 plug-in or its window did not open";
+    ASSERT_TRUE (showsWindow (host)) << "the plug-in's window was never shown";
+    const auto enabledPort = enabledPortIndex (bundle);
+    ASSERT_GT (enabledPort, 0u);
+
+    // Opening a session: the host's restore is no edit, and must not mark the session modified.
+    host.restoreNotes ("from the session");
+    host.idleFor (300);
+    ASSERT_EQ (host.savedNotes(), "from the session");
+    EXPECT_TRUE (host.touches.empty()) << host.touches.size() << " touches after a restore";
+
+    // Typing: each edit is a touch of the enabled port, grabbed and released, which changes no value.
+    const auto parent = juce::String ((juce::pointer_sized_uint) host.parent);
+    ASSERT_EQ (host.runWhileIdling ({ "xdotool", "mousemove", "--window", parent, "250", "150", "click", "1" }), 0);
+    ASSERT_EQ (host.runWhileIdling ({ "xdotool", "key", "ctrl+End", "type", "--delay", "20", " typed" }), 0);
+    ASSERT_TRUE (host.idleUntil ([&] { return host.savedNotes() == "from the session typed"; }, 5000))
+        << "the notes hold \"" << host.savedNotes() << "\"";
+    EXPECT_FALSE (host.touches.empty()) << "typing touched nothing";
+    EXPECT_TRUE (isPairsOfGrabAndRelease (host.touches, enabledPort));
+
+    // A click on the font size slider: a parameter's gesture, ended with a touch as well.
+    const auto touchesAfterTyping = host.touches.size();
+    ASSERT_EQ (host.runWhileIdling ({ "xdotool", "mousemove", "--window", parent, "300", "375", "click", "1" }), 0);
+    EXPECT_TRUE (host.idleUntil ([&] { return host.touches.size() > touchesAfterTyping; }, 5000)) << "the slider touched nothing";
+    EXPECT_TRUE (isPairsOfGrabAndRelease (host.touches, enabledPort));
+}
+
+TEST (PlainParentWindow, ATimeStampBetweenTheHostsPositionMessagesShowsWhereTheTransportIs)
+{
+    PlainLv2Host host (juce::File (PARCHWILLOW_LV2_BUNDLE));
+    ASSERT_TRUE (host.isOpen()) << "the LV2 plug-in or its window did not open";
+    ASSERT_TRUE (showsWindow (host)) << "the plug-in's window was never shown";
+
+    // The transport plays from 1 s (beat 2 at 120 a minute) for a second: 100 blocks of 10 ms after
+    // the one that tells the plug-in where it is. The stamp is the position of the last block run.
+    host.play (48000, 480, 101);
+
+    const auto parent = juce::String ((juce::pointer_sized_uint) host.parent);
+    ASSERT_EQ (host.runWhileIdling ({ "xdotool", "mousemove", "--window", parent, "250", "150", "click", "1" }), 0);
+    ASSERT_EQ (host.runWhileIdling ({ "xdotool", "key", "ctrl+t" }), 0);
+    EXPECT_TRUE (host.idleUntil ([&] { return host.savedNotes() == "[2.1 | 0:02.0] "; }, 5000))
         << "the notes hold \"" << host.savedNotes() << "\"";
 }
