@@ -24,7 +24,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils openbox fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  python3 lintian ardour locales
+  python3 lintian ardour qtractor jackd2 locales
   lv2-dev sordi
   ibus ibus-libpinyin ibus-hangul ibus-anthy fcitx5 fcitx5-chinese-addons dbus-daemon procps
 )
