@@ -226,7 +226,7 @@ namespace
         bool activated = false;
         std::array<std::vector<float>, 4> audio { std::vector<float> (4096), std::vector<float> (4096),
                                                   std::vector<float> (4096), std::vector<float> (4096) };
-        LV2_Atom input[256] {}, output[4096] {};
+        alignas (16) LV2_Atom input[256] {}, output[4096] {};   // atoms hold 64-bit values
         float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
         void* library = nullptr;
         const LV2_Descriptor* dspDescriptor = nullptr;
