@@ -268,22 +268,24 @@ void ParchwillowAudioProcessor::setColour (const ColourParameterIds& ids, juce::
     const std::pair<const char*, juce::uint8> channels[] { { ids.red,   colour.getRed() },
                                                            { ids.green, colour.getGreen() },
                                                            { ids.blue,  colour.getBlue() } };
-    // Each channel that changes is one gesture of the user's, as a slider's drag is: hosts that record
-    // automation or mark their project modified at a gesture's end see it as the user's edit. A
-    // channel that would land on the grid step the parameter already holds is no edit and is left
-    // alone: the picker reports its colour each time the window opens. (Half a step apart, because a
-    // default such as 0.2f is not bit for bit the value that snapping to the grid gives.)
+    // A channel that moves to another grid step is the user's edit, and is made as one gesture, as a
+    // slider's drag is: hosts that record automation or mark their project modified at a gesture's
+    // end see it as such. A channel that lands on the step the parameter already holds (the
+    // background picker reports its colour each time the window opens) is written all the same, but
+    // as no gesture. Half a step apart, because the default 0.2f is not bit for bit the grid's 0.2.
     for (const auto& [id, byte] : channels)
         if (auto* parameter = findParameter (id))
         {
             const auto value = static_cast<float> (byte) / 255.0f;
+            const auto isEdit = std::abs (parameter->convertFrom0to1 (value) - parameter->get()) >= 0.5f * parameter->range.interval;
 
-            if (std::abs (parameter->convertFrom0to1 (value) - parameter->get()) < 0.5f * parameter->range.interval)
-                continue;
+            if (isEdit)
+                parameter->beginChangeGesture();
 
-            parameter->beginChangeGesture();
             parameter->setValueNotifyingHost (value);
-            parameter->endChangeGesture();
+
+            if (isEdit)
+                parameter->endChangeGesture();
         }
 }
 
