@@ -42,13 +42,15 @@ namespace
         the locale of the host process under test. xdotool types a character that the keymap lacks
         by binding it to a spare key for a moment, and within one call it binds the next character
         to the same key at once: a slow client (a sanitizer build) lost characters that way. One call
-        per character gives each binding as long as a single key press has. */
+        per character, each lasting 300 ms, lets the window read each key while its binding holds:
+        Xlib looks a key up in the server's keymap as it is when the event is handled, and with 40 ms
+        the sanitizer build still lost one now and then. */
     bool typeText (const char* utf8)
     {
         const auto text = juce::String::fromUTF8 (utf8);
 
         for (int i = 0; i < text.length(); ++i)
-            if (runWhileLooping ({ "env", "LC_ALL=C.UTF-8", "xdotool", "type", "--delay", "40", text.substring (i, i + 1) }) != 0)
+            if (runWhileLooping ({ "env", "LC_ALL=C.UTF-8", "xdotool", "type", "--delay", "300", text.substring (i, i + 1) }) != 0)
                 return false;
 
         return true;
