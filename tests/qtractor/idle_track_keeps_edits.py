@@ -151,7 +151,7 @@ def window_titled(prefix):
 
 class Qtractor:
     def __init__(self, work, environment, session_file):
-        self.work, self.session_file = work, session_file
+        self.session_file = session_file
         self.log = open(os.path.join(work, "qtractor.log"), "ab")
         self.process = subprocess.Popen(["qtractor", session_file], cwd=work, env=environment,
                                         stdout=self.log, stderr=subprocess.STDOUT)
@@ -196,13 +196,19 @@ class Qtractor:
 
     def edit_marks_modified(self, what):
         print(f"- {what}", flush=True)
-        wait_for(f"Qtractor's title shows [modified] after {what} (it reads \"{self.title()}\")", self.is_modified, 5)
+        try:
+            wait_for(f"Qtractor's title shows [modified] after {what}", self.is_modified, 5)
+        except Failure as failure:
+            raise Failure(f"{failure} (it reads \"{self.title()}\")") from None
 
     def save(self):
         before = os.path.getmtime(self.session_file)
         self.in_main_window("ctrl+s")
-        wait_for(f"Ctrl+S in the main window saves (the title reads \"{self.title()}\")",
-                 lambda: not self.is_modified() and os.path.getmtime(self.session_file) != before, 10)
+        try:
+            wait_for("Ctrl+S in the main window saves", lambda: not self.is_modified()
+                     and os.path.getmtime(self.session_file) != before, 10)
+        except Failure as failure:
+            raise Failure(f"{failure} (the title reads \"{self.title()}\")") from None
         return saved_state(self.session_file)
 
     def quit_saving(self):
