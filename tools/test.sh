@@ -32,7 +32,12 @@ display=()
 # releases can stay down past X's usual 660 ms and type twice.
 [ -n "${DISPLAY:-}" ] || display=(xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -ardelay 60000"
                                   tools/with-window-manager.sh)
-ctest_in() { "${display[@]}" ctest --test-dir "$1" --output-on-failure --timeout 900 "${@:2}"; }
+# The tests that type and click on the display (label x_input) run alone, after the others have run
+# two at a time.
+ctest_in() {
+    "${display[@]}" ctest --test-dir "$1" --output-on-failure --timeout 900 -j 2 -LE x_input "${@:2}"
+    "${display[@]}" ctest --test-dir "$1" --output-on-failure --timeout 900 -L x_input "${@:2}"
+}
 
 echo "[test] state fuzzer build in $BUILD_DIR/fuzz" >&2
 # Line tables only (-g1): reports name files and lines, and the tree builds in less time.
@@ -65,13 +70,16 @@ sanitized() {
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARCHWILLOW_SANITIZE="$sanitizers" \
           -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
           "${JUCE_CMAKE_ARGS[@]}" -DPARCHWILLOW_BUILD_BENCHMARKS=OFF \
-          -DPARCHWILLOW_VST3_VALIDATOR= -DPARCHWILLOW_STATE_FUZZER= -DPARCHWILLOW_WARNINGS_AS_ERRORS=ON >/dev/null
+          -DPARCHWILLOW_VST3_VALIDATOR= -DPARCHWILLOW_STATE_FUZZER= -DPARCHWILLOW_WARNINGS_AS_ERRORS=ON "${@:3}" >/dev/null
 }
 
 echo "[test] AddressSanitizer + UndefinedBehaviorSanitizer build and suite in $BUILD_DIR/asan" >&2
 # GCC's "undefined" leaves out casts of floats that no integer can hold (a value that is not a
 # number, say): those are named on their own.
-sanitized "$BUILD_DIR/asan" address,undefined,float-cast-overflow
+# The test host's JUCE is not instrumented in this tree: it links the Release tree's, which was
+# compiled from the same sources with the same settings.
+sanitized "$BUILD_DIR/asan" address,undefined,float-cast-overflow \
+          -DPARCHWILLOW_HOST_JUCE_LIBRARY="$(realpath "$BUILD_DIR/tools/host/libparchwillow_host_juce.a")"
 stage "AddressSanitizer tree: configure"
 # The build runs JUCE's helper that writes the bundle's manifest; leaks at its exit are not ours to judge.
 ASAN_OPTIONS=detect_leaks=0 cmake --build "$BUILD_DIR/asan"
@@ -85,7 +93,7 @@ stage "AddressSanitizer tree: tests"
 echo "[test] ThreadSanitizer build and thread tests in $BUILD_DIR/tsan" >&2
 sanitized "$BUILD_DIR/tsan" thread
 stage "ThreadSanitizer tree: configure"
-cmake --build "$BUILD_DIR/tsan" --target host_tests factory_tests
+cmake --build "$BUILD_DIR/tsan" --target thread_tests factory_tests
 stage "ThreadSanitizer tree: build"
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0" \
     ctest_in "$BUILD_DIR/tsan" -R "HostThreads|FromTwoThreads"
