@@ -76,8 +76,8 @@ sanitized() {
 echo "[test] AddressSanitizer + UndefinedBehaviorSanitizer build and suite in $BUILD_DIR/asan" >&2
 # GCC's "undefined" leaves out casts of floats that no integer can hold (a value that is not a
 # number, say): those are named on their own.
-# The test host's JUCE is not instrumented in this tree: it links the Release tree's, which was
-# compiled from the same sources with the same settings.
+# The test host's JUCE is not instrumented in this tree, so it links the Release tree's: the same
+# sources and definitions, uninstrumented, at -O3 rather than -O1.
 sanitized "$BUILD_DIR/asan" address,undefined,float-cast-overflow \
           -DPARCHWILLOW_HOST_JUCE_LIBRARY="$(realpath "$BUILD_DIR/tools/host/libparchwillow_host_juce.a")"
 stage "AddressSanitizer tree: configure"
