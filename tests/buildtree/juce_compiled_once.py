@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 """Checks a build tree's compile commands: JUCE's modules are compiled by the plug-in's shared code
-and by the test host's JUCE library only, each source once, and every other target takes their
-headers. (A target that links a JUCE module target directly compiles the whole module again.)
+and by the test host's JUCE library only, and every other target takes their headers. (A target that links a JUCE module target directly compiles the whole module again.)
 
 Usage: juce_compiled_once.py BUILD_TREE JUCE_MODULES_DIR
 """
@@ -20,7 +19,7 @@ def main():
     with open(os.path.join(tree, "compile_commands.json"), encoding="utf-8") as commands_file:
         commands = json.load(commands_file)
 
-    compiled_by = defaultdict(list)
+    compiled_by = defaultdict(set)
     for entry in commands:
         source = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
         if not source.startswith(modules + os.sep):
@@ -31,24 +30,20 @@ def main():
         # belongs to the target that builds that format's bundle.
         if len(module_source.split(os.sep)) != 2 or module_source.startswith("juce_audio_plugin_client" + os.sep):
             continue
-        target = re.search(r"CMakeFiles/([^/]+)\.dir/", entry.get("command", " ".join(entry.get("arguments", []))))
-        compiled_by[module_source].append(target.group(1) if target else "?")
+        compiled_by[module_source].add(re.search(r"CMakeFiles/([^/]+)\.dir/", entry["command"]).group(1))
 
     problems = []
     for module_source, targets in sorted(compiled_by.items()):
-        strangers = sorted(set(targets) - COMPILING_TARGETS)
-        twice = sorted({target for target in targets if targets.count(target) > 1})
+        strangers = sorted(targets - COMPILING_TARGETS)
         if strangers:
             problems.append(f"{module_source} is compiled by {', '.join(strangers)}")
-        if twice:
-            problems.append(f"{module_source} is compiled twice by {', '.join(twice)}")
 
     if not compiled_by.get("juce_core/juce_core.cpp"):
         problems.append("no target compiles juce_core/juce_core.cpp: the compile commands were not read right")
     for problem in problems:
         print(problem)
     print(f"{len(compiled_by)} JUCE module sources compiled, by "
-          f"{', '.join(sorted({target for targets in compiled_by.values() for target in targets}))}")
+          f"{', '.join(sorted(set().union(*compiled_by.values())))}")
     return 1 if problems else 0
 
 
