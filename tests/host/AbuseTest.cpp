@@ -4,6 +4,10 @@
 #include "HostedState.h"
 #include "MessageLoop.h"
 #include "Noise.h"
+#include "OpenWindow.h"
+
+#include <numeric>
+#include <random>
 
 using namespace parchwillow::host;
 using namespace parchwillow::test;
@@ -103,5 +107,59 @@ TEST_F (HostAbuse, ZeroAndLargeBlocksInEveryLayout)
                 for (int i = 0; i < frames; ++i)
                     ASSERT_EQ (buffer.getSample (c, i), input.getSample (c, i)) << "channel " << c << " frame " << i;
         }
+    }
+}
+
+// A host that deletes its plug-ins from one of its own messages (closing a session), while the
+// plug-ins' own events wait in the same pass of its event loop: their windows open, their message
+// queues and X connections with something to read. The plug-in hands those file descriptors to the
+// host's run loop, and the host's callbacks for them must not run once the run loop behind them has
+// gone with the last instance (a use after free in the host: a crash at the end of a scan or a test run).
+TEST (HostRunLoop, InstancesDeletedWithTheirWindowsOpenWhileTheirEventsWait)
+{
+    juce::Random random (20261218);
+
+    for (int round = 0; round < 5; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        std::vector<std::pair<std::unique_ptr<juce::AudioPluginInstance>, std::unique_ptr<OpenWindow>>> open;
+        for (int i = 0; i < 3; ++i)
+        {
+            juce::String error;
+            auto instance = loadBundle (juce::File (PARCHWILLOW_VST3_BUNDLE), error);
+            ASSERT_NE (instance, nullptr) << error;
+            auto window = std::make_unique<OpenWindow> (*instance);
+            ASSERT_NE (window->editor, nullptr);
+            open.emplace_back (std::move (instance), std::move (window));
+        }
+
+        // Work for each plug-in's message queue and X connection: new values from the host, which the
+        // open windows take up asynchronously, and a new window size.
+        for (auto& [instance, window] : open)
+        {
+            for (auto* parameter : instance->getParameters())
+                parameter->setValueNotifyingHost (random.nextFloat());
+            window->editor->setSize (400 + random.nextInt (200), 300 + random.nextInt (200));
+        }
+
+        // All of them deleted, in a random order, from one message of the host's.
+        std::vector<size_t> order (open.size());
+        std::iota (order.begin(), order.end(), size_t { 0 });
+        std::shuffle (order.begin(), order.end(), std::mt19937 ((unsigned) random.nextInt()));
+        bool deleted = false;
+        juce::MessageManager::callAsync ([&]
+        {
+            // The editor alone: the OpenWindow would run the message loop again from inside this message.
+            for (auto index : order)
+            {
+                open[index].second->editor.reset();
+                open[index].first->releaseResources();
+                open[index].first.reset();
+            }
+            deleted = true;
+        });
+
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return deleted; }));
+        runMessageLoop (100);
     }
 }

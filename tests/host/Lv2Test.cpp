@@ -267,6 +267,58 @@ TEST_F (Lv2Plugin, HostileStatesRestoreAndLeaveAWellFormedSave)
     }
 }
 
+// A host that reads the parameters back right after a restore (a preset browser, an undo, a
+// validator) sees the restored values, whether the plug-in is running or not, and values it set just
+// before the restore are not sent on to the plug-in after it. LV2 tells a host the values of a
+// plug-in's parameters (patch:Parameter properties, which all of JUCE's are) only in messages from a
+// run of the plug-in; no block is processed here until the values have been read.
+TEST_F (Lv2Plugin, ARestoreBringsEveryParameterUpToDateBeforeTheNextBlock)
+{
+    const char* const names[] { "Text Red", "Text Green", "Text Blue", "Background Red", "Background Green",
+                                "Background Blue", "Font Size" };
+    const float restored[] { 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.25f };
+    const float before[]   { 0.9f, 0.8f, 0.1f, 0.05f, 0.95f, 0.15f, 0.75f };
+
+    auto source = loadFreshInstance (PARCHWILLOW_LV2_BUNDLE);
+    ASSERT_NE (source, nullptr);
+    for (size_t i = 0; i < std::size (names); ++i)
+        parameterNamed (*source, names[i]).setValueNotifyingHost (restored[i]);
+    processOneBlock (*source);
+    const auto state = stateOf (*source);
+    source->releaseResources();
+
+    for (const bool running : { true, false })
+    {
+        SCOPED_TRACE (running ? "a prepared plug-in" : "a plug-in whose resources were released");
+        auto target = loadFreshInstance (PARCHWILLOW_LV2_BUNDLE);
+        ASSERT_NE (target, nullptr);
+        processOneBlock (*target);
+        if (! running)
+            target->releaseResources();
+
+        for (size_t i = 0; i < std::size (names); ++i)
+            parameterNamed (*target, names[i]).setValueNotifyingHost (before[i]);
+        restore (*target, state);
+
+        for (size_t i = 0; i < std::size (names); ++i)
+            EXPECT_NEAR (parameterNamed (*target, names[i]).getValue(), restored[i], 1.0e-4f) << names[i];
+
+        // And they stay so once the plug-in runs: nothing from before the restore reaches it.
+        if (! running)
+            target->prepareToPlay (48000.0, 512);
+        processOneBlock (*target);
+        processOneBlock (*target);
+        for (size_t i = 0; i < std::size (names); ++i)
+            EXPECT_NEAR (parameterNamed (*target, names[i]).getValue(), restored[i], 1.0e-4f) << names[i] << ", after two blocks";
+
+        const auto values = StateBlob::values (StateBlob::parse (notesBlobIn (stateOf (*target)).value_or (juce::MemoryBlock())).tree);
+        EXPECT_EQ ((float) values.at ("text_r"), (float) StateBlob::grid (20));
+        EXPECT_EQ ((float) values.at ("bg_b"), (float) StateBlob::grid (70));
+        EXPECT_EQ ((float) values.at ("font_size"), 24.0f);
+        target->releaseResources();
+    }
+}
+
 TEST_F (Lv2Plugin, KeysTypedIntoTheOpenWindowAreInTheStoredStateWhileItIsOpen)
 {
     restore (*plugin, withNotesBlob (stateOf (*plugin), StateBlob::blob ("Restored", StateBlob::tree ({}))));
