@@ -16,10 +16,21 @@ namespace
         return std::nullopt;
     }
 
+    // What a stamp can show. A host's position beyond these is no place in a project (a host that
+    // sends garbage, or a counter that ran away), and the part of the stamp that would show it is
+    // left out: times of 10,000 hours and more; bars whose number a double no longer holds exactly
+    // (2^53); time signatures of more than 1,024 beats, or beats shorter than a 1,024th note.
+    constexpr double maxSeconds = 10000.0 * 3600.0;
+    constexpr double maxBars = 9007199254740992.0;
+    constexpr int maxSignaturePart = 1024;
+
     /** "m:ss.s", or "h:mm:ss.s" from an hour on, rounded to a tenth of a second, with a minus sign
-        before a time below zero. */
-    juce::String timeText (double seconds)
+        before a time below zero; nothing for a time a stamp cannot show. */
+    std::optional<juce::String> timeText (double seconds)
     {
+        if (! (std::abs (seconds) < maxSeconds))
+            return std::nullopt;
+
         const auto tenths = std::llround (std::abs (seconds) * 10.0);
         const auto hours = tenths / 36000;
         const auto minutes = (tenths / 600) % 60;
@@ -36,28 +47,43 @@ namespace
         return text << ":" << juce::String (wholeSeconds).paddedLeft ('0', 2) << "." << tenth;
     }
 
-    /** "bar.beat", both counted from 1, or nothing without a PPQ position and a usable time signature. */
+    /** "bar.beat", both counted from 1, or nothing without a PPQ position and a usable time
+        signature, or for a position a stamp cannot show. */
     std::optional<juce::String> musicalText (const PlayheadPosition& position)
     {
-        if (! position.ppqPosition.has_value() || ! position.timeSignature.has_value()
-            || position.timeSignature->numerator <= 0 || position.timeSignature->denominator <= 0)
+        if (! position.ppqPosition.has_value() || ! position.timeSignature.has_value())
+            return std::nullopt;
+
+        const auto numerator = position.timeSignature->numerator;
+        const auto denominator = position.timeSignature->denominator;
+
+        if (numerator <= 0 || denominator <= 0 || numerator > maxSignaturePart || denominator > maxSignaturePart)
             return std::nullopt;
 
         const auto ppq = *position.ppqPosition;
-        const auto quartersPerBeat = 4.0 / position.timeSignature->denominator;
-        const auto quartersPerBar = quartersPerBeat * position.timeSignature->numerator;
+        const auto quartersPerBeat = 4.0 / denominator;
+        const auto quartersPerBar = quartersPerBeat * numerator;
 
         // A host that gives no bar of its own has kept one time signature from the start.
-        const auto bar = position.barCount.has_value() ? *position.barCount
-                                                       : (juce::int64) std::floor (ppq / quartersPerBar);
-        const auto barStart = position.ppqPositionOfLastBarStart.value_or ((double) bar * quartersPerBar);
+        const auto bar = position.barCount.has_value() ? (double) *position.barCount
+                                                       : std::floor (ppq / quartersPerBar);
+
+        if (! (std::abs (bar) < maxBars))
+            return std::nullopt;
+
+        const auto barStart = position.ppqPositionOfLastBarStart.value_or (bar * quartersPerBar);
 
         // A hair of tolerance, so that a beat that starts exactly where it should is not taken for
-        // the end of the one before it.
-        const auto beat = juce::jlimit<juce::int64> (0, position.timeSignature->numerator - 1,
-                                                     (juce::int64) std::floor ((ppq - barStart) / quartersPerBeat + 1.0e-9));
+        // the end of the one before it. A bar start far from the position (a host's fields that
+        // disagree) puts the beat at the bar's first or last.
+        const auto beatsIntoBar = std::floor ((ppq - barStart) / quartersPerBeat + 1.0e-9);
 
-        return juce::String (bar + 1) + "." + juce::String (beat + 1);
+        if (std::isnan (beatsIntoBar))
+            return std::nullopt;
+
+        const auto beat = (int) juce::jlimit (0.0, (double) (numerator - 1), beatsIntoBar);
+
+        return juce::String ((juce::int64) bar + 1) + "." + juce::String (beat + 1);
     }
 }
 
@@ -81,8 +107,7 @@ PlayheadPosition PlayheadPosition::from (const juce::AudioPlayHead::PositionInfo
 juce::String timeStampText (const PlayheadPosition& position)
 {
     const auto musical = musicalText (position);
-    const auto time = position.timeInSeconds.has_value() ? std::optional (timeText (*position.timeInSeconds))
-                                                         : std::nullopt;
+    const auto time = position.timeInSeconds.has_value() ? timeText (*position.timeInSeconds) : std::nullopt;
     if (musical && time)
         return "[" + *musical + " | " + *time + "] ";
 

@@ -50,7 +50,40 @@ TEST (TimeStamp, TextForEachKindOfPosition)
     auto noTime = musical (42.5, 120, 4, 4);
     noTime.timeInSeconds.reset();
 
+    // Positions no project has: a run-away PPQ count (far beyond what a bar count holds), a bar
+    // count at the end of its range, a time of more than 10,000 hours, absurd time signatures, a bar
+    // start that disagrees with the position. The part that cannot be shown is left out.
+    auto runawayPpq = musical (3.2, 120, 4, 4, false);
+    runawayPpq.ppqPosition = 3.7e19;
+    auto hugePpq = runawayPpq;
+    hugePpq.ppqPosition = 1.0e300;
+    auto hugeNegativePpq = runawayPpq;
+    hugeNegativePpq.ppqPosition = -1.0e300;
+    auto lastBar = musical (3.2, 120, 4, 4);
+    lastBar.barCount = std::numeric_limits<juce::int64>::max();
+    auto hugeTime = musical (42.5, 120, 4, 4);
+    hugeTime.timeInSeconds = 1.0e300;
+    auto tenThousandHours = musical (42.5, 120, 4, 4);
+    tenThousandHours.timeInSeconds = 10000.0 * 3600.0;
+    auto widestSignature = musical (3.2, 120, 4, 4, false);
+    widestSignature.timeSignature = juce::AudioPlayHead::TimeSignature { std::numeric_limits<int>::max(), std::numeric_limits<int>::max() };
+    auto farBarStart = musical (42.5, 120, 4, 4);
+    farBarStart.ppqPositionOfLastBarStart = -1.0e300;
+    auto nothingShowable = runawayPpq;
+    nothingShowable.timeInSeconds = -1.0e300;
+
     const Case cases[] {
+        { "a run-away PPQ position",          runawayPpq,                         "[0:03.2] " },
+        { "a PPQ position of 1e300",          hugePpq,                            "[0:03.2] " },
+        { "a PPQ position of -1e300",         hugeNegativePpq,                    "[0:03.2] " },
+        { "the last bar a count holds",       lastBar,                            "[0:03.2] " },
+        { "a time of 1e300 seconds",          hugeTime,                           "[22.2] " },
+        { "10,000 hours",                     tenThousandHours,                   "[22.2] " },
+        { "just under 10,000 hours",          timeOnly (10000.0 * 3600.0 - 1.0),  "[9999:59:59.0] " },
+        { "a time signature of INT_MAX/INT_MAX", widestSignature,                 "[0:03.2] " },
+        { "1024/1024, the widest shown",      musical (3.2, 120, 1024, 1024, false), "[2.615 | 0:03.2] " },
+        { "a bar start far from the position", farBarStart,                       "[22.4 | 0:42.5] " },
+        { "nothing a stamp can show",         nothingShowable,                    "" },
         { "4/4 at 120",                       musical (42.5, 120, 4, 4),          "[22.2 | 0:42.5] " },
         { "the very start",                   musical (0.0, 120, 4, 4),           "[1.1 | 0:00.0] " },
         { "an hour",                          musical (3600.0, 120, 4, 4),        "[1801.1 | 1:00:00.0] " },
