@@ -462,6 +462,44 @@ TEST_F (Editor, NotesRoundTripExactly)
     }
 }
 
+// Text whose characters the box shapes with different fonts (emoji, combining marks, scripts the
+// default font lacks), typed a character at a time as keys arrive and restored whole, is laid out,
+// painted and kept as it is. A combining mark before an emoji and its skin-tone modifier once made
+// JUCE's shaper read past the glyphs of a run (AddressSanitizer, typing and restoring alike).
+TEST_F (Editor, TextShapedWithSeveralFontsIsTypedShownAndKept)
+{
+    const char* const cases[] {
+        "\xcc\x9c\xf0\x9f\x8c\x8c\xf0\x9f\x8f\xbc",                 // U+031C U+1F30C U+1F3FC
+        "\xef\xb8\xa5\xe0\xa5\xb2\xf0\x9f\x8f\xbb",                 // U+FE25 U+0972 U+1F3FB
+        "a\xcc\x81\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd b",              // a, combining acute, thumbs up, modifier
+        "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7 family", // a ZWJ sequence
+        "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa\xf0\x9f\x87",            // a flag, then half of one
+        "\xe0\xa4\xb9\xe0\xa4\xbf\xe0\xa4\x82\xf0\x9f\x8e\xb5\xd9\x85\xd9\x8e\xe2\x80\x8f", // Devanagari, a note, Arabic with a mark, RLM
+        "\xcc\x88\xcc\x88\xcc\x88\xf0\x9f\x8f\xbf\xf0\x9f\x8f\xbf",   // marks and modifiers with nothing to sit on
+    };
+
+    for (const auto* utf8 : cases)
+    {
+        const auto text = juce::String::fromUTF8 (utf8);
+        SCOPED_TRACE (text.toStdString());
+
+        close();
+        restore (processor, StateBlob::blob ("", StateBlob::tree ({})));
+        open();
+        for (auto c = text.getCharPointer(); ! c.isEmpty(); ++c)
+        {
+            notes->insertTextAtCaret (juce::String::charToString (*c));
+            editor->createComponentSnapshot (editor->getLocalBounds());
+        }
+        EXPECT_EQ (processor.getNotesText(), text);
+
+        close();
+        open();
+        editor->createComponentSnapshot (editor->getLocalBounds());
+        EXPECT_EQ (notes->getText(), text);
+    }
+}
+
 TEST_F (Editor, TypedTextReachesTheProcessorWhileOpen)
 {
     notes->insertTextAtCaret ("typed while open\n");

@@ -6,6 +6,9 @@
 #include "Noise.h"
 #include "OpenWindow.h"
 
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <numeric>
 #include <random>
 
@@ -43,6 +46,81 @@ TEST_F (HostAbuse, OddStatesNeitherCrashNorLoseTheNotes)
         EXPECT_EQ (saved().textBytes, c.text);
         EXPECT_TRUE (saved().tree.isValid());
     }
+}
+
+// A damaged project file: the trailer that JUCE's VST3 client appends to a component state ends in
+// its size and "JUCEPrivateData", and a size the state cannot hold once made the client read outside
+// the state (a crash of the host on opening the project). Such a trailer is no trailer: the state goes
+// to the plug-in as it stands, and the notes in front of it are restored.
+TEST_F (HostAbuse, TrailerSizesTheStateCannotHoldLeaveTheNotesInFrontOfThem)
+{
+    const auto good = StateBlob::withTrailer (StateBlob::blob ("kept notes", StateBlob::tree ({ { "font_size", 30.0 } })), true);
+    const auto sizeField = good.getSize() - StateBlob::magicSize - sizeof (juce::int64);
+    juce::int64 treeSize = 0;
+    std::memcpy (&treeSize, static_cast<const char*> (good.getData()) + sizeField, sizeof (treeSize));
+    treeSize = (juce::int64) juce::ByteOrder::swapIfBigEndian ((juce::uint64) treeSize);
+    const auto whole = (juce::int64) good.getSize();
+
+    // The largest size that fits leaves nothing of the state to the plug-in, which keeps its notes,
+    // as for a state that holds only the trailer.
+    const auto largestThatFits = whole - 16 - (juce::int64) StateBlob::magicSize;
+    struct Case { const char* name; juce::int64 size; const char* notes; };
+    const Case cases[] {
+        { "0", 0, "kept notes" }, { "the tree's own", treeSize, "kept notes" }, { "one more", treeSize + 1, "kept notes" },
+        { "the largest that fits", largestThatFits, "other notes" }, { "one more than fits", largestThatFits + 1, "kept notes" },
+        { "the state's length", whole, "kept notes" }, { "huge", juce::int64 (1) << 62, "kept notes" },
+        { "-1", -1, "kept notes" }, { "the most negative", std::numeric_limits<juce::int64>::min(), "kept notes" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto state = good;
+        const auto field = juce::ByteOrder::swapIfBigEndian ((juce::uint64) c.size);
+        std::memcpy (static_cast<char*> (state.getData()) + sizeField, &field, sizeof (field));
+        restore (StateBlob::blob ("other notes", StateBlob::tree ({})));
+        restore (state);
+        EXPECT_EQ (saved().textBytes, c.notes);
+        EXPECT_TRUE (saved().tree.isValid());
+    }
+
+    // A trailer that fits, whose private data (JUCE's own tree, read by JUCE) holds counts that the
+    // data cannot: billions of properties, or of children.
+    const auto withPrivateData = [] (const std::function<void (juce::MemoryOutputStream&)>& write)
+    {
+        juce::MemoryOutputStream privateData;
+        privateData.writeString (StateBlob::trailerMagic);
+        write (privateData);
+        juce::MemoryOutputStream out;
+        const auto blob = StateBlob::blob ("kept notes", StateBlob::tree ({}));
+        out.write (blob.getData(), blob.getSize());
+        out.writeInt64 (0);
+        out.write (privateData.getData(), privateData.getDataSize());
+        out.writeInt64 ((juce::int64) privateData.getDataSize());
+        out.write (StateBlob::trailerMagic, StateBlob::magicSize);
+        return out.getMemoryBlock();
+    };
+    const std::pair<const char*, juce::MemoryBlock> damagedTrees[] {
+        { "properties", withPrivateData ([] (auto& out) { out.writeCompressedInt (0x7fffffff); }) },
+        { "children",   withPrivateData ([] (auto& out) { out.writeCompressedInt (0); out.writeCompressedInt (0x7fffffff); }) },
+    };
+    for (const auto& [name, state] : damagedTrees)
+    {
+        SCOPED_TRACE (name);
+        restore (StateBlob::blob ("other notes", StateBlob::tree ({})));
+        restore (state);
+        EXPECT_EQ (saved().textBytes, "kept notes");
+    }
+
+    // The smallest such state, found by driving the host at random: one letter, zeros, a size field
+    // of 4,096 and the magic word, 33 bytes in all.
+    juce::MemoryOutputStream smallest;
+    for (const int byte : { 0x78, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0 })
+        smallest.writeByte ((char) byte);
+    smallest.write ("JUCEPrivateData", 15);
+    ASSERT_EQ (smallest.getDataSize(), 33u);
+    restore (smallest.getMemoryBlock());
+    EXPECT_EQ (saved().textBytes, "x");
 }
 
 TEST_F (HostAbuse, SixtyFourMebibyteNote)
