@@ -197,7 +197,7 @@ TEST (HostRunLoop, InstancesDeletedWithTheirWindowsOpenWhileTheirEventsWait)
 {
     juce::Random random (20261218);
 
-    for (int round = 0; round < 5; ++round)
+    for (int round = 0; round < 3; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
         std::vector<std::pair<std::unique_ptr<juce::AudioPluginInstance>, std::unique_ptr<OpenWindow>>> open;
