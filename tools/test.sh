@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole test suite, as CI runs it:
-#   1. the state fuzzer, built with clang and sanitizers (in $BUILD_DIR/fuzz);
+#   1. the state fuzzers (the processor's, and through the VST3 client), built with clang and
+#      sanitizers (in $BUILD_DIR/fuzz);
 #   2. everything in Release, and the suite through CTest: in-process and host-level tests, the
-#      window tests, Steinberg's validator, a minute of fuzzing, a short run of the benchmarks;
+#      window tests, Steinberg's validator, a minute of each fuzzer, a short run of the benchmarks;
 #   3. the whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer (LeakSanitizer
 #      on), in $BUILD_DIR/asan;
 #   4. the thread tests (the host's threads at work, and instances from two threads at once) built
@@ -46,10 +47,11 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR/fuzz" -G Ninja -DCMAKE_BUIL
       "${JUCE_CMAKE_ARGS[@]}" -DPARCHWILLOW_BUILD_TESTS=OFF -DPARCHWILLOW_BUILD_FUZZER=ON \
       -DPARCHWILLOW_WARNINGS_AS_ERRORS=ON >/dev/null
 stage "fuzzer tree: configure"
-cmake --build "$BUILD_DIR/fuzz" --target state_fuzzer
+cmake --build "$BUILD_DIR/fuzz" --target state_fuzzer vst3_state_fuzzer
 stage "fuzzer tree: build"
-# The Release suite runs the fuzzer for a minute: it is registered there once it has been built.
+# The Release suite runs each fuzzer for a minute: they are registered there once they have been built.
 cmake -S . -B "$BUILD_DIR" -DPARCHWILLOW_STATE_FUZZER="$(realpath "$BUILD_DIR/fuzz/tests/fuzz/state_fuzzer")" \
+      -DPARCHWILLOW_VST3_STATE_FUZZER="$(realpath "$BUILD_DIR/fuzz/tests/fuzz/vst3_state_fuzzer")" \
       -DPARCHWILLOW_WARNINGS_AS_ERRORS=ON >/dev/null
 
 stage "Release tree: configure again"
@@ -70,7 +72,7 @@ sanitized() {
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARCHWILLOW_SANITIZE="$sanitizers" \
           -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
           "${JUCE_CMAKE_ARGS[@]}" -DPARCHWILLOW_BUILD_BENCHMARKS=OFF \
-          -DPARCHWILLOW_VST3_VALIDATOR= -DPARCHWILLOW_STATE_FUZZER= -DPARCHWILLOW_WARNINGS_AS_ERRORS=ON "${@:3}" >/dev/null
+          -DPARCHWILLOW_VST3_VALIDATOR= -DPARCHWILLOW_STATE_FUZZER= -DPARCHWILLOW_VST3_STATE_FUZZER= -DPARCHWILLOW_WARNINGS_AS_ERRORS=ON "${@:3}" >/dev/null
 }
 
 echo "[test] AddressSanitizer + UndefinedBehaviorSanitizer build and suite in $BUILD_DIR/asan" >&2

@@ -96,6 +96,15 @@ SEEDS = {
     "negative-counts": b"x\0P\0\x84\xff\xff\xff\x7f\x84\x01\x00\x00\x00",
     "invalid-utf8": blob(b"C\xc0X\x91V \xed\xa0\x80 \xf0\x9f\x8e", parameters()),
     "with-juce-trailer": blob("n", parameters()) + juce_trailer(True),
+    # Trailers that JUCE's VST3 client once read outside the state by (the VST3 state fuzzer's
+    # seeds; to the processor's fuzzer they are text): a size field beyond the state, the smallest
+    # such state found (33 bytes), and private data whose counts the data cannot hold.
+    "vst3-trailer-size-beyond-the-state": blob("n", parameters()) + b"\0" * 8 + tree("JUCEPrivateData")
+                                          + struct.pack("<q", 1 << 40) + b"JUCEPrivateData",
+    "regression-vst3-trailer-33-bytes": b"x" + b"\0" * 10 + b"\x10" + b"\0" * 6 + b"JUCEPrivateData",
+    "vst3-trailer-huge-property-count": blob("n", parameters()) + b"\0" * 8
+                                        + b"JUCEPrivateData\0\x04\xff\xff\xff\x7f"
+                                        + struct.pack("<q", 21) + b"JUCEPrivateData",
 }
 
 def main():

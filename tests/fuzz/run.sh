@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the state fuzzer for a bounded time from the checked-in seeds.
+# Runs a state fuzzer for a bounded time from the checked-in seeds: the processor's (state_fuzzer) or
+# the one through JUCE's VST3 client (vst3_state_fuzzer), both built in build/fuzz.
 # Usage: tests/fuzz/run.sh [seconds] [fuzzer binary] [work folder]
 # An input that crashes, trips a sanitizer, takes over a second or needs over 2 GiB is a finding:
 # libFuzzer writes it under <work folder>/findings and exits non-zero.
