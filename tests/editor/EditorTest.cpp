@@ -476,6 +476,7 @@ TEST_F (Editor, TextShapedWithSeveralFontsIsTypedShownAndKept)
         "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa\xf0\x9f\x87\xab",        // a flag, then a lone regional indicator
         "\xe0\xa4\xb9\xe0\xa4\xbf\xe0\xa4\x82\xf0\x9f\x8e\xb5\xd9\x85\xd9\x8e\xe2\x80\x8f", // Devanagari, a note, Arabic with a mark, RLM
         "\xcc\x88\xcc\x88\xcc\x88\xf0\x9f\x8f\xbf\xf0\x9f\x8f\xbf",   // marks and modifiers with nothing to sit on
+        "\xef\xbf\xbd\xef\xbf\xbd\xdf\x9a\xdf\x9a",                 // U+FFFD twice, then NKo (right to left) twice
     };
 
     for (const auto* utf8 : cases)
@@ -497,6 +498,16 @@ TEST_F (Editor, TextShapedWithSeveralFontsIsTypedShownAndKept)
         open();
         editor->createComponentSnapshot (editor->getLocalBounds());
         EXPECT_EQ (notes->getText(), text);
+
+        // Some of it again in its middle, laid out narrower and at another font height.
+        notes->setCaretPosition (text.length() / 2);
+        notes->insertTextAtCaret (text.substring (0, 4));
+        editor->createComponentSnapshot (editor->getLocalBounds());
+        editor->setSize (180, 300);
+        processor.findParameter ("font_size")->setValueNotifyingHost (0.03f);
+        dispatchPendingMessages();
+        editor->createComponentSnapshot (editor->getLocalBounds());
+        EXPECT_EQ (processor.getNotesText(), notes->getText());
     }
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a state fuzzer for a bounded time from the checked-in seeds: the processor's (state_fuzzer) or
-# the one through JUCE's VST3 client (vst3_state_fuzzer), both built in build/fuzz.
+# the one through JUCE's VST3 client (vst3_state_fuzzer), built in build/fuzz; or the text layout
+# fuzzer (text_layout_fuzzer), built there with -DPARCHWILLOW_FUZZ_TEXT_LAYOUT=ON.
 # Usage: tests/fuzz/run.sh [seconds] [fuzzer binary] [work folder]
 # An input that crashes, trips a sanitizer, takes over a second or needs over 2 GiB is a finding:
 # libFuzzer writes it under <work folder>/findings and exits non-zero.
@@ -11,5 +12,7 @@ fuzzer="${2:-$here/../../build/fuzz/tests/fuzz/state_fuzzer}"
 work="${3:-$here/../../build/fuzz/run}"
 
 mkdir -p "$work/corpus" "$work/findings"
+# Leaks inside system libraries (fontconfig's caches) are suppressed as in the sanitizer suite.
+export LSAN_OPTIONS="suppressions=$here/../sanitizers/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 exec "$fuzzer" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -max_len=65536 \
      -print_final_stats=1 -artifact_prefix="$work/findings/" "$work/corpus" "$here/seeds"
