@@ -2,23 +2,15 @@
 // crash, hang or allocate wildly, and the state saved afterwards must be stable: restoring it into a
 // fresh processor and saving again gives the same text, parameter values and bytes.
 
+#include "FuzzCheck.h"
 #include "PluginProcessor.h"
 #include "ProcessorState.h"
-
-#include <cstdlib>
 
 using parchwillow::test::save;
 
 namespace
 {
-    void check (bool condition, const char* what)
-    {
-        if (! condition)
-        {
-            fprintf (stderr, "state fuzzer: %s\n", what);
-            std::abort();
-        }
-    }
+    void check (bool condition, const char* what) { parchwillow::test::fuzzCheck (condition, "state fuzzer", what); }
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);

@@ -5,26 +5,18 @@
 // again narrower and at another font height. Nothing may crash, trip a sanitizer or hang, and the
 // edited text must reach the processor as the box holds it.
 
+#include "FuzzCheck.h"
 #include "Components.h"
 #include "MessageLoop.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
-#include <cstdio>
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 namespace
 {
-    void check (bool condition, const char* what)
-    {
-        if (! condition)
-        {
-            std::fprintf (stderr, "text layout fuzzer: %s\n", what);
-            std::abort();
-        }
-    }
+    void check (bool condition, const char* what) { parchwillow::test::fuzzCheck (condition, "text layout fuzzer", what); }
 
     void paint (juce::Component& editor)
     {

@@ -8,13 +8,12 @@
 // The client is compiled into this executable (tests/fuzz/CMakeLists.txt); its factory is called as
 // a host calls the module's.
 
+#include "FuzzCheck.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "public.sdk/source/common/memorystream.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 using namespace Steinberg;
@@ -24,14 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 namespace
 {
-    void check (bool condition, const char* what)
-    {
-        if (! condition)
-        {
-            std::fprintf (stderr, "VST3 state fuzzer: %s\n", what);
-            std::abort();
-        }
-    }
+    void check (bool condition, const char* what) { parchwillow::test::fuzzCheck (condition, "VST3 state fuzzer", what); }
 
     /** A processing component, created and initialised as a host does when it opens a project. */
     Vst::IComponent* makeComponent()
