@@ -11,7 +11,6 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 namespace

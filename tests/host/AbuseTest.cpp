@@ -91,14 +91,7 @@ TEST_F (HostAbuse, TrailerSizesTheStateCannotHoldLeaveTheNotesInFrontOfThem)
         juce::MemoryOutputStream privateData;
         privateData.writeString (StateBlob::trailerMagic);
         write (privateData);
-        juce::MemoryOutputStream out;
-        const auto blob = StateBlob::blob ("kept notes", StateBlob::tree ({}));
-        out.write (blob.getData(), blob.getSize());
-        out.writeInt64 (0);
-        out.write (privateData.getData(), privateData.getDataSize());
-        out.writeInt64 ((juce::int64) privateData.getDataSize());
-        out.write (StateBlob::trailerMagic, StateBlob::magicSize);
-        return out.getMemoryBlock();
+        return StateBlob::withPrivateData (StateBlob::blob ("kept notes", StateBlob::tree ({})), privateData.getMemoryBlock());
     };
     const std::pair<const char*, juce::MemoryBlock> damagedTrees[] {
         { "properties", withPrivateData ([] (auto& out) { out.writeCompressedInt (0x7fffffff); }) },

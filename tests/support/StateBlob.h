@@ -122,22 +122,28 @@ namespace parchwillow::test::StateBlob
                  { literal ("C\xc0X\x91V\0P\0\x00\x00"), "C\xef\xbf\xbdX\xef\xbf\xbdV" } };  // broken UTF-8
     }
 
-    /** A blob followed by the trailer JUCE's VST3 client appends to a component state: 8 zero bytes,
-        its "JUCEPrivateData" tree (the bypass switch), the tree's size and "JUCEPrivateData". */
+    /** A blob followed by the trailer JUCE's VST3 client appends to a component state, around the
+        given private data: 8 zero bytes, the private data, its size and "JUCEPrivateData". */
+    inline juce::MemoryBlock withPrivateData (const juce::MemoryBlock& blob, const juce::MemoryBlock& privateData)
+    {
+        juce::MemoryOutputStream out;
+        out.write (blob.getData(), blob.getSize());
+        out.writeInt64 (0);
+        out.write (privateData.getData(), privateData.getSize());
+        out.writeInt64 ((juce::int64) privateData.getSize());
+        out.write (trailerMagic, magicSize);
+        return out.getMemoryBlock();
+    }
+
+    /** A blob followed by the client's trailer as the client writes it: its "JUCEPrivateData" tree
+        holds the bypass switch. */
     inline juce::MemoryBlock withTrailer (const juce::MemoryBlock& blob, bool bypass)
     {
         juce::ValueTree privateData (trailerMagic);
         privateData.setProperty ("Bypass", bypass, nullptr);
         juce::MemoryOutputStream treeBytes;
         privateData.writeToStream (treeBytes);
-
-        juce::MemoryOutputStream out;
-        out.write (blob.getData(), blob.getSize());
-        out.writeInt64 (0);
-        out.write (treeBytes.getData(), treeBytes.getDataSize());
-        out.writeInt64 ((juce::int64) treeBytes.getDataSize());
-        out.write (trailerMagic, magicSize);
-        return out.getMemoryBlock();
+        return withPrivateData (blob, treeBytes.getMemoryBlock());
     }
 
     /** A component state taken apart: the plug-in's blob and the client's trailer, as above. */
