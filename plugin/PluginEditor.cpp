@@ -45,7 +45,11 @@ ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAud
     fontSizeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
         audioProcessor.parameters, "font_size", fontSizeSlider);
     // A drag moves the slider many times between two paints; the text takes only the latest height.
-    fontSizeSlider.onValueChange = [this] { triggerAsyncUpdate(); };
+    fontSizeSlider.onValueChange = [this]
+    {
+        fontSizeChanged = true;
+        triggerAsyncUpdate();
+    };
 
     textColourButton.setButtonText ("Text Color");
     textColourButton.onClick = [this] { toggleSelector (textColourSelector, bgColourSelector); };
@@ -71,6 +75,11 @@ ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAud
         selector.setVisible (false);
     }
 
+    // Colours the host sets (automation, a preset) show at once, as picked ones do.
+    for (const auto& ids : { textColourParameterIds, backgroundColourParameterIds })
+        for (const auto* id : { ids.red, ids.green, ids.blue })
+            audioProcessor.parameters.addParameterListener (id, this);
+
     audioProcessor.notesRestored.addChangeListener (this);
 
     setSize (500, 400);
@@ -84,6 +93,10 @@ ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAud
 
 ParchwillowAudioProcessorEditor::~ParchwillowAudioProcessorEditor()
 {
+    for (const auto& ids : { textColourParameterIds, backgroundColourParameterIds })
+        for (const auto* id : { ids.red, ids.green, ids.blue })
+            audioProcessor.parameters.removeParameterListener (id, this);
+
     audioProcessor.notesRestored.removeChangeListener (this);
     audioProcessor.stopFollowingPlayhead();
     storeNotes();
@@ -132,9 +145,21 @@ void ParchwillowAudioProcessorEditor::toggleSelector (juce::ColourSelector& toTo
     resized();
 }
 
+void ParchwillowAudioProcessorEditor::parameterChanged (const juce::String&, float)
+{
+    // However many channels change before the next pass, the text box is coloured once.
+    parameterColoursChanged = true;
+    triggerAsyncUpdate();
+}
+
 void ParchwillowAudioProcessorEditor::handleAsyncUpdate()
 {
-    applyFontSizeToAllText();
+    if (parameterColoursChanged.exchange (false))
+        applyParameterColours();
+
+    // The font is applied after the colours, as it takes the text colour with it to all of the text.
+    if (std::exchange (fontSizeChanged, false))
+        applyFontSizeToAllText();
 }
 
 void ParchwillowAudioProcessorEditor::applyFontSizeToAllText()
@@ -157,18 +182,22 @@ void ParchwillowAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadc
     else if (source == &bgColourSelector)
         audioProcessor.setColour (backgroundColourParameterIds, bgColourSelector.getCurrentColour());
 
+    // The writes above have asked for the colours to be applied; they are applied now, and not again.
+    parameterColoursChanged = false;
     applyParameterColours();
 }
 
 void ParchwillowAudioProcessorEditor::applyParameterColours()
 {
-    // Only the colour attributes change: the new background shows at the box's next repaint, and the
-    // text colour reaches existing text when the font is next applied to all of it.
+    // The text colour goes to all of the text as well as to what is typed next; only the colours of
+    // the text's runs change, so the text is not laid out again.
     if (const auto colour = audioProcessor.getColour (textColourParameterIds))
-        notesEditor.setColour (juce::TextEditor::textColourId, *colour);
+        notesEditor.applyColourToAllText (*colour, true);
 
     if (const auto colour = audioProcessor.getColour (backgroundColourParameterIds))
         notesEditor.setColour (juce::TextEditor::backgroundColourId, *colour);
+
+    notesEditor.repaint();
 }
 
 //==============================================================================

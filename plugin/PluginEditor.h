@@ -7,10 +7,12 @@
 /**
     The plug-in window: the notes in a large text box, and under it the buttons that open the text
     and background colour pickers and the font-height slider. Every display setting goes through the
-    host parameters, so the host stores and can automate it.
+    host parameters, so the host stores and can automate it, and the window always shows what the
+    parameters hold.
 */
 class ParchwillowAudioProcessorEditor final : public juce::AudioProcessorEditor,
                                               public juce::ChangeListener,
+                                              private juce::AudioProcessorValueTreeState::Listener,
                                               private juce::AsyncUpdater
 {
 public:
@@ -27,6 +29,7 @@ public:
 
 private:
     //==============================================================================
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;
     void toggleSelector (juce::ColourSelector& toToggle, juce::ColourSelector& toHide);
     void applyFontSizeToAllText();
@@ -52,6 +55,11 @@ private:
 
     // Set when the host has been told of an edit, until the message loop's next pass.
     bool hostToldOfEditThisPass = false;
+
+    // What the next pass of the message loop applies to the text box. A colour parameter can change
+    // on any thread (LV2 hosts automate it from the audio thread).
+    bool fontSizeChanged = false;
+    std::atomic<bool> parameterColoursChanged { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParchwillowAudioProcessorEditor)
 };

@@ -29,6 +29,19 @@ namespace
         std::vector<int> changed;
         int stateChanged = 0;   // the host told that the project changed (VST3's setDirty)
     };
+
+    /** How many pixels of an image are of a kind. */
+    template <typename Predicate>
+    int colourCount (const juce::Image& image, Predicate isOfTheKind)
+    {
+        int count = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                count += isOfTheKind (image.getPixelAt (x, y)) ? 1 : 0;
+
+        return count;
+    }
 }
 
 class Editor : public ::testing::Test
@@ -196,16 +209,27 @@ TEST_F (Editor, PickedColoursGoThroughTheParameterGrid)
     }
 }
 
-TEST_F (Editor, ColourAutomationIsNotFollowedWhileOpen)
+TEST_F (Editor, ColourAutomationIsShownAtOnce)
 {
-    dispatchPendingMessages();
-    processor.findParameter ("text_r")->setValueNotifyingHost (0.0f);
-    processor.findParameter ("bg_g")->setValueNotifyingHost (1.0f);
+    notes->setText ("automated");
     dispatchPendingMessages();
 
-    EXPECT_EQ (textColour(), juce::Colour (0xffffffff));
-    EXPECT_EQ (background(), juce::Colour (0xff323232));
+    // Channels set by the host between two passes of the message loop, on the message thread (VST3)
+    // and on the audio thread (LV2), show together in the next pass, on all of the text.
+    processor.findParameter ("text_r")->setValueNotifyingHost (0.0f);
+    std::thread ([this] { processor.findParameter ("bg_g")->setValueNotifyingHost (1.0f); }).join();
+    dispatchPendingMessages();
+
+    EXPECT_EQ (textColour(), juce::Colour (0xff00ffff));
+    EXPECT_EQ (background(), juce::Colour (0xff32ff32));
+    const auto snapshot = editor->createComponentSnapshot (notes->getBounds());
+    EXPECT_EQ (snapshot.getPixelAt (snapshot.getWidth() - 20, snapshot.getHeight() - 20), juce::Colour (0xff32ff32));
+    EXPECT_EQ (colourCount (snapshot, [] (auto p) { return p.getRed() > 200; }), 0);   // no text left white
+    EXPECT_GT (colourCount (snapshot, [] (auto p) { return p.getRed() < 60 && p.getGreen() > 200 && p.getBlue() > 200; }), 50);
+
+    // The pickers keep the colours as last picked; the host was told of no change but its own.
     EXPECT_EQ (textSelector->getCurrentColour(), juce::Colour (0xffffffff));
+    EXPECT_EQ (notifications.changed.size(), 3u + 2u);
 
     close();
     open();   // a new editor starts from the parameters
@@ -252,26 +276,13 @@ TEST_F (Editor, FontSliderAndAutomation)
     EXPECT_EQ (notes->getFont().getHeight(), 48.0f);
 }
 
-TEST_F (Editor, ReappliedFontTakesTheCurrentTextColour)
+TEST_F (Editor, APickedColourTakesAllOfTheTextAtOnce)
 {
-    // A pick sets the colour of text typed from then on; the text already there keeps its colour
-    // until the font is next applied to the whole text, which then takes the current colour.
     const auto countText = [this]
     {
         const auto snapshot = editor->createComponentSnapshot (notes->getBounds());
-        std::pair<int, int> redAndWhite;
-
-        for (int y = 0; y < snapshot.getHeight(); ++y)
-            for (int x = 0; x < snapshot.getWidth(); ++x)
-            {
-                const auto p = snapshot.getPixelAt (x, y);
-                if (p.getRed() > 200 && p.getGreen() < 60 && p.getBlue() < 60)
-                    ++redAndWhite.first;
-                else if (p.getRed() > 200 && p.getGreen() > 200 && p.getBlue() > 200)
-                    ++redAndWhite.second;
-            }
-
-        return redAndWhite;
+        return std::pair (colourCount (snapshot, [] (auto p) { return p.getRed() > 200 && p.getGreen() < 60 && p.getBlue() < 60; }),
+                          colourCount (snapshot, [] (auto p) { return p.getRed() > 200 && p.getGreen() > 200 && p.getBlue() > 200; }));
     };
 
     notes->setText ("before the pick");
@@ -279,16 +290,23 @@ TEST_F (Editor, ReappliedFontTakesTheCurrentTextColour)
     const auto [redBefore, whiteBefore] = countText();
     EXPECT_EQ (redBefore, 0);
     EXPECT_GT (whiteBefore, 50);
+    const auto heightBefore = notes->getTextHeight();
 
     textSelector->setCurrentColour (juce::Colour (0xffff0000));
-    dispatchPendingMessages();
-    EXPECT_EQ (countText(), std::pair (0, whiteBefore));   // the existing text kept its colour
-
-    slider->setValue (36.0, juce::sendNotificationSync);
     dispatchPendingMessages();
     const auto [red, white] = countText();
     EXPECT_GT (red, 50);
     EXPECT_EQ (white, 0);
+    EXPECT_EQ (notes->getTextHeight(), heightBefore);
+
+    // Text typed afterwards takes it too, and so does the text when the font is applied again.
+    notes->moveCaretToEnd();
+    notes->insertTextAtCaret (" and after it");
+    slider->setValue (36.0, juce::sendNotificationSync);
+    dispatchPendingMessages();
+    const auto [redAfter, whiteAfter] = countText();
+    EXPECT_GT (redAfter, red);
+    EXPECT_EQ (whiteAfter, 0);
 }
 
 //==============================================================================

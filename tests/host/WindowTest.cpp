@@ -246,12 +246,20 @@ TEST_F (PluginWindow, HostValuesThatAreNotNumbersGiveAZeroChannelAndTheDefaultFo
     for (const auto& c : cases)
         EXPECT_EQ (StateBlob::values (saved.tree).at (c.id), c.taken) << c.id;
 
-    // The window, opened again as a host does, shows the background with no red in it.
-    window.reset();
-    window = std::make_unique<OpenWindow> (*plugin);
-    ASSERT_NE (window->editor, nullptr);
-    const auto box = window->grab().getPixelAt (250, 200);
-    EXPECT_TRUE (near (box, juce::Colour (0xff003333))) << box.toDisplayString (false);
+    // The open window shows the background with no red in it at once, and so does the window opened
+    // again as a host does.
+    for (const auto* when : { "while open", "opened again" })
+    {
+        if (when != std::string ("while open"))
+        {
+            window.reset();
+            window = std::make_unique<OpenWindow> (*plugin);
+            ASSERT_NE (window->editor, nullptr);
+        }
+
+        const auto box = window->grab().getPixelAt (250, 200);
+        EXPECT_TRUE (near (box, juce::Colour (0xff003333))) << when << ": " << box.toDisplayString (false);
+    }
 }
 
 TEST_F (PluginWindow, CtrlTStampsThePlayHeadsPositionAtTheCaret)
