@@ -82,7 +82,7 @@ ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAud
 
     audioProcessor.notesRestored.addChangeListener (this);
 
-    setSize (500, 400);
+    setSize (audioProcessor.editorSize.x, audioProcessor.editorSize.y);
     setResizable (true, true);
 
     const auto notes = audioProcessor.getNotes();
@@ -118,6 +118,10 @@ void ParchwillowAudioProcessorEditor::paint (juce::Graphics& g)
 
 void ParchwillowAudioProcessorEditor::resized()
 {
+    // Only a window on the screen has a size the user gave it.
+    if (isShowing())
+        audioProcessor.editorSize = { getWidth(), getHeight() };
+
     juce::Rectangle<int> area (10, 10, juce::jmax (0, getWidth() - 20), juce::jmax (0, getHeight() - 20));
 
     const auto controlRow = area.removeFromBottom (juce::jmin (30, area.getHeight()));

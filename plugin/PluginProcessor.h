@@ -111,6 +111,10 @@ public:
     void startFollowingPlayhead() noexcept  { ++playheadFollowers; }
     void stopFollowingPlayhead() noexcept   { --playheadFollowers; }
 
+    /** The window's size as the user last left it, for each later opening while this instance lives.
+        It is not part of the saved state. Only the message thread uses it. */
+    juce::Point<int> editorSize { 500, 400 };
+
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
 

@@ -81,6 +81,40 @@ TEST_F (PluginWindow, OpensAt500By400AndPaintsItsLayout)
         EXPECT_FALSE (near (shot.getPixelAt (p.x, p.y), border)) << p.toString();
 }
 
+TEST_F (PluginWindow, KeepsTheSizeTheUserGaveItForAsLongAsTheInstanceLives)
+{
+    const auto stateBefore = getComponentState (*plugin);
+
+    // The corner dragged with the mouse, from (491, 391) by 200 right and 150 down.
+    ASSERT_EQ (runWhileLooping ({ "xdotool", "mousemove", "--window", window->windowId(), "491", "391", "mousedown", "1",
+                                  "mousemove", "--window", window->windowId(), "591", "466",
+                                  "mousemove", "--window", window->windowId(), "691", "541", "mouseup", "1" }), 0);
+    runMessageLoopUntil ([&] { return window->editor->getWidth() == 700 && window->editor->getHeight() == 550; });
+    ASSERT_EQ (window->editor->getBounds().getBottomRight(), juce::Point<int> (700, 550));
+
+    // Closed and opened again, as a host does: as large as it was left, and laid out for that size.
+    window.reset();
+    window = std::make_unique<OpenWindow> (*plugin);
+    ASSERT_NE (window->editor, nullptr);
+    EXPECT_EQ (window->editor->getBounds().getBottomRight(), juce::Point<int> (700, 550));
+    const auto shot = window->grab();
+    keepScreenshot (shot, "editor-kept-size.png");
+    ASSERT_EQ (shot.getBounds().getBottomRight(), juce::Point<int> (700, 550));
+    const auto box = shot.getPixelAt (600, 400);
+    EXPECT_TRUE (near (box, juce::Colour (0xff333333)) || near (box, juce::Colour (0xff323232))) << box.toDisplayString (false);
+
+    // The size is no part of the saved state: the state is as it was, and an instance restored from
+    // it, as a reopened project makes, opens at 500 x 400.
+    const auto stateAfter = getComponentState (*plugin);
+    EXPECT_TRUE (stateAfter == stateBefore);
+    auto restored = loadFreshInstance();
+    ASSERT_NE (restored, nullptr);
+    ASSERT_TRUE (setComponentState (*restored, stateAfter));
+    OpenWindow restoredWindow (*restored);
+    ASSERT_NE (restoredWindow.editor, nullptr);
+    EXPECT_EQ (restoredWindow.editor->getBounds().getBottomRight(), juce::Point<int> (500, 400));
+}
+
 TEST_F (PluginWindow, PickerOpensAboveTheControlRow)
 {
     ASSERT_TRUE (window->click (58, 375));   // "Text Color"
