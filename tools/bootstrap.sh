@@ -21,7 +21,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git curl ca-certificates xz-utils dpkg-dev patch rsync
   libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libxcomposite-dev libxrender-dev
   libasound2-dev libfreetype-dev libfontconfig1-dev zlib1g-dev libpng-dev libjpeg-dev libxkbcommon-dev
-  xvfb xauth xdotool x11-utils openbox fonts-dejavu-core
+  xvfb xauth xdotool x11-utils x11-apps openbox fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   python3 lintian ardour qtractor jackd2 locales

@@ -8,7 +8,8 @@ window must still mark the session modified, and what Qtractor saves must hold i
    really ran it), and the session is still unmodified. The plug-in's window is opened from the track list.
 2. Typed notes (non-ASCII among them), a time stamp (Ctrl+T), an undo (Ctrl+Z), a click on the font size
    slider and a colour picked each mark the session modified; Ctrl+S in Qtractor's main window saves it,
-   and the saved state holds the notes and the parameters as they stand after each edit.
+   and the saved state holds the notes and the parameters as they stand after each edit. The notes
+   typed before the colour was picked show in it at once (read from the screen, and kept as a PNG).
 3. More text typed, then File > Exit: Qtractor asks whether to save; the answer Save writes the session.
 4. A fresh Qtractor opens the saved session: one more character typed and saved gives a state that holds
    everything from 3 and that character, and the parameters from 2.
@@ -30,6 +31,7 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from juce_state import juce_base64_decode, notes_and_parameters  # noqa: E402
+from x11_window_image import grab  # noqa: E402
 
 NOTE = "Kick too loud — café ✓"
 MORE = " then quit"
@@ -39,6 +41,7 @@ PLUGIN_URI = "https://kelmiro.example/plugins/parchwillow"
 # Where things are in the windows, relative to each window (Qtractor 0.9.31's layout, Debian 12's fonts).
 TRACK_LIST_PLUGIN = (185, 179)      # the plug-in's entry in the track's row of the main window
 NOTES = (250, 150)                  # in the plug-in's window (JUCE lays it out at 500×400)
+NOTES_BOX = (10, 10, 480, 345)      # the text box, with both pickers closed
 FONT_SLIDER = (300, 375)
 TEXT_COLOUR_BUTTON = (58, 375)
 COLOUR_PICKED = (120, 200)          # inside the text colour picker, once it is open
@@ -316,6 +319,7 @@ def edit_and_save(qtractor, faults):
     if (parameters.get("text_r"), parameters.get("text_g"), parameters.get("text_b")) == (1.0, 1.0, 1.0):
         faults.append("the text colour saved after a colour was picked is still white")
     qtractor.click_in_plugin(TEXT_COLOUR_BUTTON)
+    text_is_shown_in_the_picked_colour(qtractor, parameters, faults)
 
     qtractor.click_in_plugin(NOTES)
     qtractor.in_plugin("ctrl+End")
@@ -323,6 +327,24 @@ def edit_and_save(qtractor, faults):
     qtractor.edit_marks_modified("typing more")
     qtractor.quit_saving()
     return parameters
+
+
+def text_is_shown_in_the_picked_colour(qtractor, parameters, faults):
+    """The notes typed before the pick show in the picked colour, with no text left white."""
+    picked = tuple(int(255 * parameters.get(f"text_{c}", 1.0)) for c in "rgb")
+    near = lambda p, c: all(abs(a - b) <= 2 for a, b in zip(p, c))
+
+    def shown():
+        image = grab(qtractor.plugin)
+        return image, image.count(NOTES_BOX, lambda p: near(p, picked)), \
+            image.count(NOTES_BOX, lambda p: min(p) > 245 and not near(p, picked))
+
+    time.sleep(0.5)
+    image, in_picked, white = shown()
+    image.write_png(os.path.join(os.path.dirname(qtractor.session_file), "window-after-a-colour-pick.png"))
+    print(f"  the notes after the pick: {in_picked} pixels in the picked colour {picked}, {white} white", flush=True)
+    if in_picked < 30 or white > 0:
+        faults.append(f"after a colour was picked the notes show {in_picked} pixels in it and {white} white ones")
 
 
 def main(lv2_dir, stand_in, work):
