@@ -27,8 +27,8 @@ ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAud
     // Every edit goes to the processor inside the key press that made it, so a host that saves while
     // the window is open stores what the user sees. The text box's own (later) change message stays
     // as a backstop for changes made some other way, such as by a screen reader.
-    notesEditor.onEdit = [this] { storeNotes(); };
-    notesEditor.onTextChange = [this] { storeNotes(); };
+    notesEditor.onEdit = [this] { storeNotes (true); };
+    notesEditor.onTextChange = [this] { storeNotes (false); };
     audioProcessor.startFollowingPlayhead();
     notesEditor.timeStampToInsert = [this]
     {
@@ -88,7 +88,7 @@ ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAud
     const auto notes = audioProcessor.getNotes();
     notesRestoreCount = notes.restoreCount;
     notesEditor.setText (notes.text, true);
-    notesAgreedWithProcessor = notesEditor.getText();
+    agreeOnShownNotes();
 }
 
 ParchwillowAudioProcessorEditor::~ParchwillowAudioProcessorEditor()
@@ -99,7 +99,7 @@ ParchwillowAudioProcessorEditor::~ParchwillowAudioProcessorEditor()
 
     audioProcessor.notesRestored.removeChangeListener (this);
     audioProcessor.stopFollowingPlayhead();
-    storeNotes();
+    storeNotes (false);
     textColourSelector.removeChangeListener (this);
     bgColourSelector.removeChangeListener (this);
 }
@@ -205,15 +205,31 @@ void ParchwillowAudioProcessorEditor::applyParameterColours()
 }
 
 //==============================================================================
-void ParchwillowAudioProcessorEditor::storeNotes()
+void ParchwillowAudioProcessorEditor::storeNotes (bool madeByTheUser)
 {
     // Only edits are written back. The text box turns CR LF line breaks into LF, so writing back text
-    // the user has not touched would still change the stored notes.
+    // the user has not touched would still change the stored notes. The box's change count says
+    // whether there is anything to write without a look at the text: a key costs one copy of the
+    // notes, and the second call for it (onTextChange, after onEdit) nothing.
+    const auto changeCount = notesEditor.getTextChangeCount();
+
+    if (changeCount == notesChangeCountAgreed)
+        return;
+
     auto text = notesEditor.getText();
 
-    if (text != notesAgreedWithProcessor && audioProcessor.setNotesFromEditor (text, notesRestoreCount))
+    // A change the user did not make may be none: the box sets the text it was given once more when
+    // that text comes back through its text Value, a pass later (with LF in place of CR LF).
+    if (! madeByTheUser && text == notesAgreedWithProcessor)
+    {
+        notesChangeCountAgreed = changeCount;
+        return;
+    }
+
+    if (audioProcessor.setNotesFromEditor (text, notesRestoreCount))
     {
         notesAgreedWithProcessor = std::move (text);
+        notesChangeCountAgreed = changeCount;
         tellHostOfEdit();
     }
 }
@@ -243,5 +259,11 @@ void ParchwillowAudioProcessorEditor::showRestoredNotes()
 
     notesRestoreCount = notes.restoreCount;
     notesEditor.setText (notes.text, false);
+    agreeOnShownNotes();
+}
+
+void ParchwillowAudioProcessorEditor::agreeOnShownNotes()
+{
     notesAgreedWithProcessor = notesEditor.getText();
+    notesChangeCountAgreed = notesEditor.getTextChangeCount();
 }

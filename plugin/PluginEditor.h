@@ -35,7 +35,8 @@ private:
     void applyFontSizeToAllText();
     void applyParameterColours();
     void showRestoredNotes();
-    void storeNotes();
+    void storeNotes (bool madeByTheUser);
+    void agreeOnShownNotes();
     void tellHostOfEdit();
 
     ParchwillowAudioProcessor& audioProcessor;
@@ -48,10 +49,11 @@ private:
     juce::ColourSelector bgColourSelector;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> fontSizeAttachment;
 
-    // How many restores had replaced the processor's notes when the text box last took them, and
-    // the text the box and the processor last agreed on.
+    // How many restores had replaced the processor's notes when the text box last took them, and the
+    // text (shared, not copied) and the text box's change count when they last agreed on it.
     juce::uint32 notesRestoreCount = 0;
     juce::String notesAgreedWithProcessor;
+    juce::uint64 notesChangeCountAgreed = 0;
 
     // Set when the host has been told of an edit, until the message loop's next pass.
     bool hostToldOfEditThisPass = false;
