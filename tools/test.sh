@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The whole test suite, as CI runs it:
-#   1. the state fuzzers (the processor's, and through the VST3 client), built with clang and
+#   1. the state fuzzers (the processor's, and through the VST3 and LV2 clients), built with clang and
 #      sanitizers (in $BUILD_DIR/fuzz);
 #   2. everything in Release, and the suite through CTest: in-process and host-level tests, the
 #      window tests, Steinberg's validator, a minute of each fuzzer, a short run of the benchmarks;
@@ -47,11 +47,12 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR/fuzz" -G Ninja -DCMAKE_BUIL
       "${JUCE_CMAKE_ARGS[@]}" -DPARCHWILLOW_BUILD_TESTS=OFF -DPARCHWILLOW_BUILD_FUZZER=ON \
       -DPARCHWILLOW_WARNINGS_AS_ERRORS=ON >/dev/null
 stage "fuzzer tree: configure"
-cmake --build "$BUILD_DIR/fuzz" --target state_fuzzer vst3_state_fuzzer
+cmake --build "$BUILD_DIR/fuzz" --target state_fuzzer vst3_state_fuzzer lv2_state_fuzzer
 stage "fuzzer tree: build"
 # The Release suite runs each fuzzer for a minute: they are registered there once they have been built.
 cmake -S . -B "$BUILD_DIR" -DPARCHWILLOW_STATE_FUZZER="$(realpath "$BUILD_DIR/fuzz/tests/fuzz/state_fuzzer")" \
       -DPARCHWILLOW_VST3_STATE_FUZZER="$(realpath "$BUILD_DIR/fuzz/tests/fuzz/vst3_state_fuzzer")" \
+      -DPARCHWILLOW_LV2_STATE_FUZZER="$(realpath "$BUILD_DIR/fuzz/tests/fuzz/lv2_state_fuzzer")" \
       -DPARCHWILLOW_WARNINGS_AS_ERRORS=ON >/dev/null
 
 stage "Release tree: configure again"

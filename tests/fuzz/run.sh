@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a state fuzzer for a bounded time from the checked-in seeds: the processor's (state_fuzzer) or
-# the one through JUCE's VST3 client (vst3_state_fuzzer), built in build/fuzz; or the text layout
-# fuzzer (text_layout_fuzzer), built there with -DPARCHWILLOW_FUZZ_TEXT_LAYOUT=ON.
+# the ones through JUCE's VST3 and LV2 clients (vst3_state_fuzzer, lv2_state_fuzzer), built in
+# build/fuzz; or the text layout fuzzer (text_layout_fuzzer), built there with
+# -DPARCHWILLOW_FUZZ_TEXT_LAYOUT=ON.
 # Usage: tests/fuzz/run.sh [seconds] [fuzzer binary] [work folder]
 # An input that crashes, trips a sanitizer, takes over a second or needs over 2 GiB is a finding:
 # libFuzzer writes it under <work folder>/findings and exits non-zero.

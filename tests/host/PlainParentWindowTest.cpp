@@ -14,13 +14,13 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
-#include <lv2/options/options.h>
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
 // After gtest and LV2's atom forge: Xlib's macros (None, Bool) would break their headers.
+#include "Lv2HostFeatures.h"
 #include "OpenWindow.h"
 #include "StateBlob.h"
 
@@ -28,7 +28,6 @@
 #include <dlfcn.h>
 
 #include <array>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -55,12 +54,7 @@ namespace
             dspDescriptor = dspEntry (0);
             uiDescriptor = uiEntry (0);
 
-            options[0] = { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (maxBlockLength),
-                           map (LV2_ATOM__Int), &maxBlockLength };
-            const LV2_Feature mapFeature { LV2_URID__map, &uridMap }, optionsFeature { LV2_OPTIONS__options, options },
-                              boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-            const LV2_Feature* dspFeatures[] { &mapFeature, &optionsFeature, &boundedFeature, nullptr };
-            dsp = dspDescriptor->instantiate (dspDescriptor, 48000.0, bundlePath.toRawUTF8(), dspFeatures);
+            dsp = dspDescriptor->instantiate (dspDescriptor, 48000.0, bundlePath.toRawUTF8(), lv2.dspFeatures());
             if (dsp == nullptr)
                 return;
 
@@ -74,7 +68,7 @@ namespace
 
             const LV2_Feature instanceFeature { LV2_INSTANCE_ACCESS_URI, dsp }, parentFeature { LV2_UI__parent, (void*) parent },
                               idleFeature { LV2_UI__idleInterface, nullptr }, touchFeature { LV2_UI__touch, &touch };
-            const LV2_Feature* uiFeatures[] { &mapFeature, &instanceFeature, &parentFeature, &idleFeature, &touchFeature, nullptr };
+            const LV2_Feature* uiFeatures[] { &lv2.mapFeature, &instanceFeature, &parentFeature, &idleFeature, &touchFeature, nullptr };
             LV2UI_Widget widget = nullptr;
             ui = uiDescriptor->instantiate (uiDescriptor, dspDescriptor->URI, bundlePath.toRawUTF8(),
                                             [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, this,
@@ -186,7 +180,7 @@ namespace
             for (int block = 0; block < blocks; ++block)
             {
                 LV2_Atom_Forge forge;
-                lv2_atom_forge_init (&forge, &uridMap);
+                lv2_atom_forge_init (&forge, &lv2.uridMap);
                 lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (input), sizeof (input));
                 LV2_Atom_Forge_Frame sequence, position;
                 lv2_atom_forge_sequence_head (&forge, &sequence, 0);
@@ -211,11 +205,7 @@ namespace
             }
         }
 
-        LV2_URID map (const char* uri)
-        {
-            const auto [entry, added] = urids.emplace (uri, (LV2_URID) urids.size() + 1);
-            return entry->second;
-        }
+        LV2_URID map (const char* uri) { return lv2.map (uri); }
 
         Display* display = nullptr;
         ::Window parent = 0, pluginWindow = 0;
@@ -223,6 +213,7 @@ namespace
         std::vector<std::pair<uint32_t, bool>> touches;
 
     private:
+        parchwillow::test::Lv2HostFeatures lv2;
         bool activated = false;
         std::array<std::vector<float>, 4> audio { std::vector<float> (4096), std::vector<float> (4096),
                                                   std::vector<float> (4096), std::vector<float> (4096) };
@@ -234,14 +225,10 @@ namespace
         LV2_Handle dsp = nullptr;
         LV2UI_Handle ui = nullptr;
         const LV2UI_Idle_Interface* idle = nullptr;
-        std::map<std::string, LV2_URID> urids;
-        LV2_URID_Map uridMap { this, [] (LV2_URID_Map_Handle host, const char* uri) { return static_cast<PlainLv2Host*> (host)->map (uri); } };
         LV2UI_Touch touch { this, [] (LV2UI_Feature_Handle host, uint32_t port, bool grabbed)
                             {
                                 static_cast<PlainLv2Host*> (host)->touches.emplace_back (port, grabbed);
                             } };
-        int32_t maxBlockLength = 512;
-        LV2_Options_Option options[2] {};
         std::string encodedState;
     };
 
