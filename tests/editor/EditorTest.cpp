@@ -680,3 +680,17 @@ TEST_F (Editor, RestoreJustBeforeClosingIsNotOverwritten)
 
     EXPECT_EQ (processor.getNotesText(), "restored");
 }
+
+TEST_F (Editor, AKeyTypedJustAfterARestoreIsShownAndKept)
+{
+    // The restore is shown as the host's message loop delivers the processor's change message; a key
+    // the user types before the loop's next pass lands in the restored text and stays there.
+    restore (processor, StateBlob::blob ("restored\r\n", StateBlob::tree ({})));
+    editor->changeListenerCallback (&processor.notesRestored);
+    notes->moveCaretToEnd();
+    notes->insertTextAtCaret ("k");
+    dispatchPendingMessages();
+
+    EXPECT_EQ (notes->getText(), "restored\nk");
+    EXPECT_EQ (processor.getNotesText(), "restored\nk");
+}
