@@ -2,6 +2,13 @@
 
 #include "x11input/X11Input.h"
 
+namespace
+{
+    constexpr const char* colourParameterIds[] { textColourParameterIds.red, textColourParameterIds.green,
+                                                 textColourParameterIds.blue, backgroundColourParameterIds.red,
+                                                 backgroundColourParameterIds.green, backgroundColourParameterIds.blue };
+}
+
 //==============================================================================
 ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAudioProcessor& p)
     : AudioProcessorEditor (&p), audioProcessor (p)
@@ -76,9 +83,8 @@ ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAud
     }
 
     // Colours the host sets (automation, a preset) show at once, as picked ones do.
-    for (const auto& ids : { textColourParameterIds, backgroundColourParameterIds })
-        for (const auto* id : { ids.red, ids.green, ids.blue })
-            audioProcessor.parameters.addParameterListener (id, this);
+    for (const auto* id : colourParameterIds)
+        audioProcessor.parameters.addParameterListener (id, this);
 
     audioProcessor.notesRestored.addChangeListener (this);
 
@@ -93,9 +99,8 @@ ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAud
 
 ParchwillowAudioProcessorEditor::~ParchwillowAudioProcessorEditor()
 {
-    for (const auto& ids : { textColourParameterIds, backgroundColourParameterIds })
-        for (const auto* id : { ids.red, ids.green, ids.blue })
-            audioProcessor.parameters.removeParameterListener (id, this);
+    for (const auto* id : colourParameterIds)
+        audioProcessor.parameters.removeParameterListener (id, this);
 
     audioProcessor.notesRestored.removeChangeListener (this);
     audioProcessor.stopFollowingPlayhead();

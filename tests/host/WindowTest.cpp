@@ -282,18 +282,17 @@ TEST_F (PluginWindow, HostValuesThatAreNotNumbersGiveAZeroChannelAndTheDefaultFo
 
     // The open window shows the background with no red in it at once, and so does the window opened
     // again as a host does.
-    for (const auto* when : { "while open", "opened again" })
+    const auto expectBackgroundWithoutRed = [&] (const char* when)
     {
-        if (when != std::string ("while open"))
-        {
-            window.reset();
-            window = std::make_unique<OpenWindow> (*plugin);
-            ASSERT_NE (window->editor, nullptr);
-        }
-
         const auto box = window->grab().getPixelAt (250, 200);
         EXPECT_TRUE (near (box, juce::Colour (0xff003333))) << when << ": " << box.toDisplayString (false);
-    }
+    };
+
+    expectBackgroundWithoutRed ("while open");
+    window.reset();
+    window = std::make_unique<OpenWindow> (*plugin);
+    ASSERT_NE (window->editor, nullptr);
+    expectBackgroundWithoutRed ("opened again");
 }
 
 TEST_F (PluginWindow, CtrlTStampsThePlayHeadsPositionAtTheCaret)

@@ -334,13 +334,10 @@ def text_is_shown_in_the_picked_colour(qtractor, parameters, faults):
     picked = tuple(int(255 * parameters.get(f"text_{c}", 1.0)) for c in "rgb")
     near = lambda p, c: all(abs(a - b) <= 2 for a, b in zip(p, c))
 
-    def shown():
-        image = grab(qtractor.plugin)
-        return image, image.count(NOTES_BOX, lambda p: near(p, picked)), \
-            image.count(NOTES_BOX, lambda p: min(p) > 245 and not near(p, picked))
-
     time.sleep(0.5)
-    image, in_picked, white = shown()
+    image = grab(qtractor.plugin)
+    in_picked = image.count(NOTES_BOX, lambda p: near(p, picked))
+    white = image.count(NOTES_BOX, lambda p: min(p) > 245 and not near(p, picked))
     image.write_png(os.path.join(os.path.dirname(qtractor.session_file), "window-after-a-colour-pick.png"))
     print(f"  the notes after the pick: {in_picked} pixels in the picked colour {picked}, {white} white", flush=True)
     if in_picked < 30 or white > 0:

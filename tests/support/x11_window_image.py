@@ -8,9 +8,6 @@ class WindowImage:
     def __init__(self, width, height, rows):
         self.width, self.height, self.rows = width, height, rows   # rows of (r, g, b)
 
-    def pixel(self, x, y):
-        return self.rows[y][x]
-
     def count(self, area, is_of_the_kind):
         """How many pixels in (x, y, width, height) are of a kind."""
         x0, y0, w, h = area
