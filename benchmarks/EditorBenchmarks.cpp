@@ -131,14 +131,17 @@ BENCHMARK_CAPTURE (Keystroke, middle, false)->Arg (100 << 10)->Arg (1 << 20)->Un
 
 /** One typed character in the middle of a note that is a single word far wider than the box (a
     pasted URL or a line of symbols without a space), which the box breaks across many lines. The
-    word is of as many characters as the first argument says: Latin letters, or (second argument 1)
-    replacement characters, which the default typeface lacks and a fallback font draws. */
+    word is of as many characters as the first argument says: Latin letters, (second argument 1)
+    replacement characters, which the default typeface lacks and a fallback font draws, or (2) CJK
+    ideographs in no repeating order, as a line of Chinese without punctuation is. */
 static void KeystrokeInALongWord (benchmark::State& state)
 {
     OpenNotes open (0);
     juce::String word;
     for (int i = 0; i < (int) state.range (0); ++i)
-        word << (state.range (1) == 0 ? (juce::juce_wchar) ('a' + i % 26) : (juce::juce_wchar) 0xfffd);
+        word << (state.range (1) == 0 ? (juce::juce_wchar) ('a' + i % 26)
+               : state.range (1) == 1 ? (juce::juce_wchar) 0xfffd
+                                      : (juce::juce_wchar) (0x4e00 + (i * 7919) % 20000));
     open.notes.setText (word);
     dispatchPendingMessages();
     paintAll (open.notes);
@@ -151,7 +154,8 @@ static void KeystrokeInALongWord (benchmark::State& state)
         paintAll (open.notes);
     }
 }
-BENCHMARK (KeystrokeInALongWord)->Args ({ 10000, 0 })->Args ({ 1000, 1 })->Args ({ 10000, 1 })->Unit (benchmark::kMillisecond);
+BENCHMARK (KeystrokeInALongWord)->Args ({ 10000, 0 })->Args ({ 1000, 1 })->Args ({ 10000, 1 })->Args ({ 10000, 2 })
+    ->Unit (benchmark::kMillisecond);
 
 /** One step of a drag of the font slider between 20 and 36, with the pass of the message loop and
     the paint that follow it. */

@@ -97,9 +97,10 @@ def main():
     rows.append(("Keystroke at the end of a 16 MiB note, with its paint",
                  show_time(t(f"Keystroke/end/{16 * MIB}")), "one frame at 60 Hz: 16 ms", "", "", ""))
     for length, kind, what in ((10000, 0, "Latin letters"), (1000, 1, "replacement characters (a fallback font)"),
-                               (10000, 1, "replacement characters (a fallback font)")):
-        rows.append((f"Keystroke in the middle of one word of {length:,} {what}, with its paint",
-                     show_time(t(f"KeystrokeInALongWord/{length}/{kind}")), "one frame at 60 Hz: 16 ms", "", "", ""))
+                               (10000, 1, "replacement characters (a fallback font)"),
+                               (10000, 2, "CJK ideographs (no font here has them)")):
+        limit_row(f"Keystroke in the middle of one word of {length:,} {what}, with its paint",
+                  t(f"KeystrokeInALongWord/{length}/{kind}"), 0.016, "one frame at 60 Hz")
     limit_row("Font slider drag 20 to 36, per step, 100 KiB note", t(f"SliderDragStep/{100 * KIB}"),
               1 / 60, "one frame at 60 Hz")
 

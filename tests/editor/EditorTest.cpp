@@ -416,6 +416,17 @@ TEST_F (Editor, EditedNotesAreLaidOutAsWhenOpenedOnTheirText)
         { "undone and redone",    [&] { deleteLines(); look(); notes->undo(); look(); notes->redo(); } },
         { "font height changed",  [&] { slider->setValue (31.5, juce::sendNotificationSync); } },
         { "box narrowed",         [&] { notes->setSize (300, notes->getHeight()); } },
+        { "key in a wide word",   [&] {
+              // A word wider than the box, in a script no font here has: laid out a line at a time.
+              juce::String word;
+              for (int i = 0; i < 200; ++i)
+                  word << (juce::juce_wchar) (0x4e00 + i * 37);
+              notes->setCaretPosition (wordStart (middle()));
+              notes->insertTextAtCaret (word + " ");
+              look();
+              notes->setCaretPosition (notes->getCaretPosition() - 101);
+              notes->insertTextAtCaret (juce::String::charToString (0x4e8c));
+          } },
     };
 
     for (const auto& [name, edit] : edits)
