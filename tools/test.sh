@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite, as CI runs it:
-#   1. the state fuzzers (the processor's, and through the VST3 and LV2 clients), built with clang and
-#      sanitizers (in $BUILD_DIR/fuzz);
+#   1. the fuzzers (the processor's state, the state through the VST3 and LV2 clients, and the text
+#      layout of a note shown in the window), built with clang and sanitizers (in $BUILD_DIR/fuzz);
 #   2. everything in Release, and the suite through CTest: in-process and host-level tests, the
 #      window tests, Steinberg's validator, a minute of each fuzzer, a short run of the benchmarks;
 #   3. the whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer (LeakSanitizer
@@ -40,19 +40,20 @@ ctest_in() {
     "${display[@]}" ctest --test-dir "$1" --output-on-failure --timeout 900 -L x_input "${@:2}"
 }
 
-echo "[test] state fuzzer build in $BUILD_DIR/fuzz" >&2
+echo "[test] fuzzer build in $BUILD_DIR/fuzz" >&2
 # Line tables only (-g1): reports name files and lines, and the tree builds in less time.
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
       "${JUCE_CMAKE_ARGS[@]}" -DPARCHWILLOW_BUILD_TESTS=OFF -DPARCHWILLOW_BUILD_FUZZER=ON \
-      -DPARCHWILLOW_WARNINGS_AS_ERRORS=ON >/dev/null
+      -DPARCHWILLOW_FUZZ_TEXT_LAYOUT=ON -DPARCHWILLOW_WARNINGS_AS_ERRORS=ON >/dev/null
 stage "fuzzer tree: configure"
-cmake --build "$BUILD_DIR/fuzz" --target state_fuzzer vst3_state_fuzzer lv2_state_fuzzer
+cmake --build "$BUILD_DIR/fuzz" --target state_fuzzer vst3_state_fuzzer lv2_state_fuzzer text_layout_fuzzer
 stage "fuzzer tree: build"
 # The Release suite runs each fuzzer for a minute: they are registered there once they have been built.
 cmake -S . -B "$BUILD_DIR" -DPARCHWILLOW_STATE_FUZZER="$(realpath "$BUILD_DIR/fuzz/tests/fuzz/state_fuzzer")" \
       -DPARCHWILLOW_VST3_STATE_FUZZER="$(realpath "$BUILD_DIR/fuzz/tests/fuzz/vst3_state_fuzzer")" \
       -DPARCHWILLOW_LV2_STATE_FUZZER="$(realpath "$BUILD_DIR/fuzz/tests/fuzz/lv2_state_fuzzer")" \
+      -DPARCHWILLOW_TEXT_LAYOUT_FUZZER="$(realpath "$BUILD_DIR/fuzz/tests/fuzz/text_layout_fuzzer")" \
       -DPARCHWILLOW_WARNINGS_AS_ERRORS=ON >/dev/null
 
 stage "Release tree: configure again"

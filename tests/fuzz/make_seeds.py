@@ -57,6 +57,12 @@ def juce_trailer(bypass):
     private = tree("JUCEPrivateData", [("Bypass", bypass)])
     return b"\0" * 8 + private + struct.pack("<q", len(private)) + b"JUCEPrivateData"
 
+def wide_words(text):
+    """A note of words in a restored state 999 bytes long, which the text layout fuzzer shows at the
+    largest font height; what follows the note is no parameter tree."""
+    data = text.encode("utf-8") + b"\0"
+    return data + b"x" * (999 - len(data))
+
 SEEDS = {
     "empty-note": blob("", parameters()),
     "short-note": blob("Verse 2: bring the bass down\r\nGr\u00fc\u00dfe \U0001F39B\n", parameters(
@@ -105,6 +111,15 @@ SEEDS = {
     "vst3-trailer-huge-property-count": blob("n", parameters()) + b"\0" * 8
                                         + b"JUCEPrivateData\0\x04\xff\xff\xff\x7f"
                                         + struct.pack("<q", 21) + b"JUCEPrivateData",
+    # Words far wider than the text layout fuzzer's narrow box, in scripts no font here has, at the
+    # largest font height (the fuzzer takes it from the input's length): the box once shaped all of
+    # the rest of such a word for each of its lines, and took 14 and 23 seconds over them.
+    "regression-text-layout-wide-cjk-and-devanagari": wide_words(
+        "".join(chr(0x4E00 + i * 37) if i % 3 else chr(0x0915 + i % 30) for i in range(256))
+        + " " + "".join(chr(0x0710 + i % 30) for i in range(40))),
+    "regression-text-layout-wide-syriac-and-thaana": wide_words(
+        " ".join(w if k == 0 else w[::-1] for k, w in enumerate(
+            ["".join(chr(0x0710 + i % 30) if i % 2 else chr(0x0780 + i % 40) for i in range(249))] * 2))),
 }
 
 def main():
