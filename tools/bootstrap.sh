@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Brings a fresh Debian 12 machine to the point where Parchwillow builds and its tests run:
-#   1. the Debian 12 packages the build and the tests need;
+# Brings a fresh Debian 12 or 13 machine to the point where Parchwillow builds:
+#   1. the Debian packages building, installing and showing the plug-in need;
 #   2. JUCE 8, from Debian 13's `juce` source package (Debian 12 only has JUCE 7);
-#   3. Steinberg's VST3 validator, built from Debian 13's `vst3sdk` source tarballs.
-# Both sources are fetched through a private apt configuration that reuses the mirror and keyring of
+# and with --for-tests, to the point where its tests run too:
+#   3. the packages the test suite needs besides (hosts, input method servers, checkers, clang);
+#   4. Steinberg's VST3 validator, built from Debian 13's `vst3sdk` source tarballs;
+#   5. the en_US.UTF-8 locale.
+# The sources are fetched through a private apt configuration that reuses the mirror and keyring of
 # this machine's own apt sources; the system's apt configuration is left as it is.
 # Everything lands in the cache folder (PARCHWILLOW_CACHE, by default ~/.cache/parchwillow), never in
 # the checkout. A finished step leaves a stamp, so a second run only checks and is done in seconds.
-# The versions and paths are in tools/paths.sh, which the other tools read too.
+# The versions, paths and the release's clang are in tools/paths.sh, which the other tools read too.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/paths.sh"
@@ -17,17 +20,42 @@ SUITE="trixie"
 say()  { printf '[bootstrap] %s\n' "$*" >&2; }
 fail() { printf '[bootstrap] FAILED: %s\n' "$*" >&2; exit 1; }
 
-PACKAGES=(
-  build-essential cmake ninja-build pkg-config git curl ca-certificates xz-utils dpkg-dev patch rsync
+FOR_TESTS=0
+case "${1:-}" in
+  "") ;;
+  --for-tests) FOR_TESTS=1 ;;
+  *) fail "unknown argument: $1 (usage: tools/bootstrap.sh [--for-tests])" ;;
+esac
+
+# What building the plug-in needs (the compiler, CMake and Ninja, the X11, freetype, fontconfig, png,
+# jpeg and xkbcommon headers, what unpacks and patches JUCE) and what shows its window (Xvfb, a font).
+# Debian 13 renamed some libraries in its 64-bit time transition, but none of these.
+BUILD_PACKAGES=(
+  build-essential cmake ninja-build pkg-config ca-certificates xz-utils dpkg-dev patch rsync
   libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libxcomposite-dev libxrender-dev
   libasound2-dev libfreetype-dev libfontconfig1-dev zlib1g-dev libpng-dev libjpeg-dev libxkbcommon-dev
-  xvfb xauth xdotool x11-utils x11-apps openbox fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core
+)
+# What the test suite needs besides: the test and benchmark libraries, clang for the fuzzers, the
+# hosts and servers it drives, the input method servers, the checkers, and debootstrap for the
+# install command's test on a fresh Debian 13.
+TEST_PACKAGES=(
+  git curl xdotool x11-utils x11-apps openbox
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  "clang-$CLANG_VERSION" "libclang-rt-$CLANG_VERSION-dev"
   python3 lintian ardour qtractor jackd2 locales
-  lv2-dev sordi
+  lv2-dev sordi debootstrap
   ibus ibus-libpinyin ibus-hangul ibus-anthy fcitx5 fcitx5-chinese-addons dbus-daemon procps
 )
+PACKAGES=("${BUILD_PACKAGES[@]}")
+[ "$FOR_TESTS" = 1 ] && PACKAGES+=("${TEST_PACKAGES[@]}")
+
+if [ "$DEBIAN_RELEASE_KNOWN" = 1 ]; then
+  say "found $DEBIAN_RELEASE_NAME"
+else
+  say "found ${DEBIAN_RELEASE_NAME:-a system without /etc/os-release}, which this bootstrap does not know:" \
+      "trying Debian 13's package names"
+fi
 
 install_packages() {
   local missing=()
@@ -35,43 +63,21 @@ install_packages() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && { say "packages: all ${#PACKAGES[@]} present"; return; }
-  say "packages: installing ${missing[*]}"
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo -n)
   "${sudo[@]}" apt-get update -q || fail "apt-get update (system sources)"
+  # Named before installing, so that on a release whose names differ the user sees which ones.
+  local unknown=()
+  for p in "${missing[@]}"; do
+    apt-cache show --no-all-versions "$p" >/dev/null 2>&1 || unknown+=("$p")
+  done
+  [ ${#unknown[@]} -eq 0 ] || fail "$DEBIAN_RELEASE_NAME has no package named: ${unknown[*]}"
+  say "packages: installing ${missing[*]}"
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" \
     || fail "apt-get install of: ${missing[*]}"
 }
 
-# Prints "URI KEYRING" of the machine's main Debian source (deb822 or one-line format).
-system_mirror() {
-  local uri="" key=""
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    # deb822 stanzas: take the first "Types: deb" stanza whose suites name a release without a suffix.
-    read -r uri key < <(awk '
-      BEGIN { RS=""; FS="\n" }
-      {
-        types=""; uris=""; suites=""; signed=""
-        for (i = 1; i <= NF; i++) {
-          if ($i ~ /^Types:/)     { types=$i;  sub(/^Types:[ \t]*/, "", types) }
-          if ($i ~ /^URIs:/)      { uris=$i;   sub(/^URIs:[ \t]*/, "", uris) }
-          if ($i ~ /^Suites:/)    { suites=$i; sub(/^Suites:[ \t]*/, "", suites) }
-          if ($i ~ /^Signed-By:/) { signed=$i; sub(/^Signed-By:[ \t]*/, "", signed) }
-        }
-        if (types ~ /(^| )deb( |$)/ && suites ~ /(^| )[a-z]+( |$)/ && uris ~ /debian\/?$/) {
-          split(uris, u, " "); print u[1], signed; exit
-        }
-      }' "$f") || true
-    [ -n "$uri" ] && break
-  done
-  if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
-    uri=$(awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /:\/\//) { if ($(i+1) ~ /^[a-z]+$/) { print $i; exit } } }' /etc/apt/sources.list)
-  fi
-  [ -n "$uri" ] || fail "no Debian mirror found in /etc/apt/sources.list or /etc/apt/sources.list.d"
-  [ -n "$key" ] && [ -f "$key" ] || key=/usr/share/keyrings/debian-archive-keyring.gpg
-  echo "${uri%/} $key"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/system-mirror.sh"
 
 APT_DIR="$CACHE/apt"
 APT_OPTS=()
@@ -214,8 +220,10 @@ generate_locale() {
 
 mkdir -p "$CACHE"
 install_packages
-generate_locale
 fetch_juce
 build_juceaide
-build_validator
+if [ "$FOR_TESTS" = 1 ]; then
+  generate_locale
+  build_validator
+fi
 say "ready: $CACHE"

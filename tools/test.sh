@@ -24,7 +24,7 @@ stage_times=()
 stage() { stage_times+=("$(printf '%6d s  %s' $((SECONDS - stage_start)) "$1")"); stage_start=$SECONDS; }
 trap 'printf "[test] %s\n" "wall time of each stage:" "${stage_times[@]}" "$(printf "%6d s  in all" $SECONDS)" >&2' EXIT
 
-source tools/configure.sh
+source tools/configure.sh --for-tests
 stage "bootstrap, and configuring the Release tree"
 supp="$PWD/tests/sanitizers"
 
@@ -35,14 +35,16 @@ display=()
                                   tools/with-window-manager.sh)
 # The tests that type and click on the display (label x_input) run alone, after the others have run
 # two at a time.
+# The install command in a fresh Debian 13 root (label fresh_root) builds the plug-in with all cores:
+# it runs alone, last.
 ctest_in() {
-    "${display[@]}" ctest --test-dir "$1" --output-on-failure --timeout 900 -j 2 -LE x_input "${@:2}"
-    "${display[@]}" ctest --test-dir "$1" --output-on-failure --timeout 900 -L x_input "${@:2}"
+    "${display[@]}" ctest --test-dir "$1" --output-on-failure --timeout 900 -j 2 -LE "x_input|fresh_root" "${@:2}"
+    "${display[@]}" ctest --test-dir "$1" --output-on-failure --timeout 900 -L x_input -LE fresh_root "${@:2}"
 }
 
 echo "[test] fuzzer build in $BUILD_DIR/fuzz" >&2
 # Line tables only (-g1): reports name files and lines, and the tree builds in less time.
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC="clang-$CLANG_VERSION" CXX="clang++-$CLANG_VERSION" cmake -S . -B "$BUILD_DIR/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
       "${JUCE_CMAKE_ARGS[@]}" -DPARCHWILLOW_BUILD_TESTS=OFF -DPARCHWILLOW_BUILD_FUZZER=ON \
       -DPARCHWILLOW_FUZZ_TEXT_LAYOUT=ON -DPARCHWILLOW_WARNINGS_AS_ERRORS=ON >/dev/null
@@ -62,6 +64,8 @@ cmake --build "$BUILD_DIR"
 stage "Release tree: build"
 ctest_in "$BUILD_DIR"
 stage "Release tree: tests"
+ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 1800 -L fresh_root
+stage "Release tree: the install command in a fresh Debian 13 root"
 
 [ "${PARCHWILLOW_SKIP_SANITIZERS:-0}" = 1 ] && exit 0
 
