@@ -66,6 +66,41 @@ TEST_F (HostState, RoundTripIntoAFreshInstance)
     }
 }
 
+TEST_F (HostState, TheNoteArrivesWholeHoweverTheHostsStreamReads)
+{
+    // Hosts' streams differ in whether they tell their size and in how much one read returns; JUCE's
+    // client reads a stream that tells its size in a loop of reads, which must each land after the
+    // one before.
+    std::string note;
+    for (int i = 0; note.size() < 10000; ++i)
+        note += "line " + std::to_string (i) + ": Gr\xc3\xbc\xc3\x9f" "e \xe4\xbd\xa0\xe5\xa5\xbd\n";
+    restore (StateBlob::withTrailer (StateBlob::blob (note, StateBlob::tree ({})), false));
+    plugin->getParameters()[0]->setValueNotifyingHost (0.37f);
+    processOneBlock (*plugin);
+    const auto state = parchwillow::host::getComponentState (*plugin);
+    const auto values = StateBlob::values (StateBlob::parse (ComponentState (state).blob).tree);
+
+    const std::pair<const char*, parchwillow::host::HostStream> streams[] {
+        { "a stream that cannot tell its size (as Qtractor's)", {} },
+        { "one that tells its size and reads all that is asked (as Ardour's)", { true, 0 } },
+        { "one that tells its size and returns at most 1,000 bytes a read", { true, 1000 } },
+        { "one that cannot tell its size and returns at most 1,000 bytes a read", { false, 1000 } },
+    };
+
+    for (const auto& [name, stream] : streams)
+    {
+        SCOPED_TRACE (name);
+        auto fresh = loadFreshInstance();
+        ASSERT_NE (fresh, nullptr);
+        ASSERT_TRUE (parchwillow::host::setComponentState (*fresh, state, stream));
+
+        const auto again = StateBlob::parse (ComponentState (parchwillow::host::getComponentState (*fresh)).blob);
+        EXPECT_TRUE (again.textBytes == note) << again.textBytes.size() << " bytes came back of " << note.size();
+        EXPECT_EQ (StateBlob::values (again.tree), values);
+        fresh->releaseResources();
+    }
+}
+
 TEST_F (HostState, HostValueSetJustBeforeASaveIsInTheSavedBytes)
 {
     struct Case { int index; float normalised; const char* id; float stored; };

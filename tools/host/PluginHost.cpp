@@ -9,15 +9,21 @@ namespace parchwillow::host
 {
     namespace
     {
-        /** The in-memory stream a host hands to the component's state calls. */
-        class MemoryStream final : public Steinberg::IBStream
+        /** The in-memory stream a host hands to the component's state calls: one that can tell its
+            size (ISizeableStream) or not, and that reads all that is asked or at most a few bytes a
+            call, as the host's `HostStream` says. */
+        class MemoryStream final : public Steinberg::IBStream, public Steinberg::ISizeableStream
         {
         public:
-            explicit MemoryStream (juce::MemoryBlock initial) : data (std::move (initial)) {}
+            explicit MemoryStream (juce::MemoryBlock initial, HostStream kind = {})
+                : data (std::move (initial)), how (kind) {}
             virtual ~MemoryStream() = default;
 
             Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numRead) override
             {
+                if (how.maxBytesPerRead > 0)
+                    numBytes = juce::jmin (numBytes, how.maxBytesPerRead);
+
                 const auto available = juce::jlimit<juce::int64> (0, numBytes, (juce::int64) data.getSize() - position);
                 if (available > 0)
                     std::memcpy (buffer, static_cast<const char*> (data.getData()) + position, (size_t) available);
@@ -59,13 +65,33 @@ namespace parchwillow::host
                 return Steinberg::kResultOk;
             }
 
+            Steinberg::tresult PLUGIN_API getStreamSize (Steinberg::int64& size) override
+            {
+                size = (Steinberg::int64) data.getSize();
+                return Steinberg::kResultOk;
+            }
+
+            Steinberg::tresult PLUGIN_API setStreamSize (Steinberg::int64 size) override
+            {
+                if (size < 0)
+                    return Steinberg::kInvalidArgument;
+                data.setSize ((size_t) size, true);
+                return Steinberg::kResultOk;
+            }
+
             Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queriedIid, void** obj) override
             {
                 if (Steinberg::FUnknownPrivate::iidEqual (queriedIid, Steinberg::IBStream::iid)
                     || Steinberg::FUnknownPrivate::iidEqual (queriedIid, Steinberg::FUnknown::iid))
                 {
                     addRef();
-                    *obj = this;
+                    *obj = static_cast<Steinberg::IBStream*> (this);
+                    return Steinberg::kResultOk;
+                }
+                if (how.sizeable && Steinberg::FUnknownPrivate::iidEqual (queriedIid, Steinberg::ISizeableStream::iid))
+                {
+                    addRef();
+                    *obj = static_cast<Steinberg::ISizeableStream*> (this);
                     return Steinberg::kResultOk;
                 }
                 *obj = nullptr;
@@ -78,6 +104,7 @@ namespace parchwillow::host
 
             juce::MemoryBlock data;
             juce::int64 position = 0;
+            HostStream how;
         };
 
         Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& plugin)
@@ -107,13 +134,13 @@ namespace parchwillow::host
         return stream.data;
     }
 
-    bool setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+    bool setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state, HostStream kind)
     {
         auto* component = componentOf (plugin);
         if (component == nullptr)
             return false;
 
-        MemoryStream stream (state);
+        MemoryStream stream (state, kind);
         return component->setState (&stream) == Steinberg::kResultOk;
     }
 

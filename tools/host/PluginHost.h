@@ -22,8 +22,17 @@ namespace parchwillow::host
         component writes into the host's stream, appended after whatever `streamContents` holds. */
     juce::MemoryBlock getComponentState (juce::AudioPluginInstance& plugin, juce::MemoryBlock streamContents = {});
 
+    /** How a host's stream hands the state over. Hosts differ: Qtractor's stream cannot tell its size,
+        Ardour's can (ISizeableStream) and reads all that is asked, and a stream may return fewer
+        bytes than asked for (0: as many as are asked for). */
+    struct HostStream
+    {
+        bool sizeable = false;
+        int maxBytesPerRead = 0;
+    };
+
     /** Hands a saved component state back to the plug-in, as a host does when it reopens a project. */
-    bool setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state);
+    bool setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state, HostStream kind = {});
 
     /** JUCE installs an X error handler only in its own GUI applications; a host without one is ended
         by Xlib's default handler on the first harmless X error. Real hosts install their own. */
