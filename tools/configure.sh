@@ -10,11 +10,8 @@ BUILD_DIR="${BUILD_DIR:-build}"
 BUNDLE="$BUILD_DIR/Parchwillow_artefacts/Release/VST3/Parchwillow.vst3"
 LV2_BUNDLE="$BUILD_DIR/Parchwillow_artefacts/Release/LV2/Parchwillow.lv2"
 
+tree_args=(-DPARCHWILLOW_BUILD_TESTS=OFF)
+[ "$for_tests" = --for-tests ] && tree_args=(-DPARCHWILLOW_BUILD_TESTS=ON -DPARCHWILLOW_VST3_VALIDATOR="$VST3_VALIDATOR_DIR/validator")
+
 echo "[configure] Release build in $BUILD_DIR" >&2
-if [ "$for_tests" = --for-tests ]; then
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "${JUCE_CMAKE_ARGS[@]}" \
-        -DPARCHWILLOW_BUILD_TESTS=ON -DPARCHWILLOW_VST3_VALIDATOR="$VST3_VALIDATOR_DIR/validator" >/dev/null
-else
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "${JUCE_CMAKE_ARGS[@]}" \
-        -DPARCHWILLOW_BUILD_TESTS=OFF >/dev/null
-fi
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "${JUCE_CMAKE_ARGS[@]}" "${tree_args[@]}" >/dev/null

@@ -12,8 +12,9 @@ JUCE_CMAKE_ARGS=(-DPARCHWILLOW_JUCE_DIR="$JUCE_DIR" -DJUCE_JUCEAIDE_EXECUTABLE="
 
 # The release, from /etc/os-release (read in a subshell, so that its variables stay out of ours). A
 # release this list does not know is tried with Debian 13's names.
-DEBIAN_RELEASE_NAME=$( (. /etc/os-release 2>/dev/null && echo "${PRETTY_NAME:-}") || true)
-case "$( (. /etc/os-release 2>/dev/null && echo "${ID:-}:${VERSION_CODENAME:-}") || true)" in
+IFS='|' read -r DEBIAN_RELEASE_ID DEBIAN_RELEASE_NAME <<<"$( (. /etc/os-release 2>/dev/null &&
+  echo "${ID:-}:${VERSION_CODENAME:-}|${PRETTY_NAME:-}") || echo "|")"
+case "$DEBIAN_RELEASE_ID" in
   debian:bookworm) CLANG_VERSION=14; DEBIAN_RELEASE_KNOWN=1 ;;
   debian:trixie)   CLANG_VERSION=19; DEBIAN_RELEASE_KNOWN=1 ;;
   *)               CLANG_VERSION=19; DEBIAN_RELEASE_KNOWN=0 ;;
