@@ -47,6 +47,8 @@ TEST_PACKAGES=(
   lv2-dev sordi debootstrap
   ibus ibus-libpinyin ibus-hangul ibus-anthy fcitx5 fcitx5-chinese-addons dbus-daemon procps
 )
+# Debian 13 moved JACK's command-line tools (jack_lsp, which the Qtractor test waits on) out of jackd2.
+[ "$DEBIAN_RELEASE_ID" = debian:bookworm ] || TEST_PACKAGES+=(jack-example-tools)
 PACKAGES=("${BUILD_PACKAGES[@]}")
 [ "$FOR_TESTS" = 1 ] && PACKAGES+=("${TEST_PACKAGES[@]}")
 

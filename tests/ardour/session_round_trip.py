@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Parchwillow in a real DAW: Ardour's headless session tool (ardour7-lua) keeps the notes and the
-parameters through saves and fresh processes, for the VST3 and for the LV2 plug-in.
+"""Parchwillow in a real DAW: Ardour's headless session tool (ardour7-lua on Debian 12, ardour8-lua on
+Debian 13) keeps the notes and the parameters through saves and fresh processes, for the VST3 and for
+the LV2 plug-in.
 
 VST3 (the plug-in's state is a chunk in the session file, a VST3 preset holding the component state):
 1. A fresh Ardour creates a session with Parchwillow on a track, sets the font size through Ardour
@@ -22,7 +23,7 @@ After 3 and 4 the stored state must hold the note byte for byte and the font siz
 
 Ardour scans and writes only inside WORK_DIR: its config, cache and data folders and its home.
 
-Usage: session_round_trip.py vst3|lv2 BUNDLE WORK_DIR
+Usage: session_round_trip.py vst3|lv2 BUNDLE WORK_DIR ARDOUR_LUA   (the path of ardourN-lua)
 """
 import base64
 import glob
@@ -41,8 +42,10 @@ NOTE = "Mix notes — bar 33: the snare is too loud\nВокал: 2:41 pitch ✓\
 FONT_SIZE_INDEX, TEXT_RED_INDEX = 6, 0          # Ardour's parameter indices (the plug-in's order)
 FONT_SIZE_NORMALISED, FONT_SIZE = 0.5, 40.0     # 8 + 0.5 * (72 - 8)
 TEXT_RED = 0.25
-SCANNER = "/usr/lib/ardour7/ardour-vst3-scanner"
+# Set by main() from the session tool's name: Debian 12 has Ardour 7, Debian 13 Ardour 8, each with
+# its folders named for its major version.
 LUA = "ardour7-lua"
+ARDOUR = "ardour7"
 
 
 # ---- The chunk: Ardour stores a VST3 preset (header, the component's state, a chunk list) --------
@@ -136,7 +139,7 @@ def prepare(plugin_format, bundle, work):
     """Ardour's folders inside WORK_DIR, the dummy backend, and the bundle's folder as the only place
     Ardour finds plug-ins of its format. Returns the environment to run Ardour in."""
     shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(os.path.join(work, "config", "ardour7"))
+    os.makedirs(os.path.join(work, "config", ARDOUR))
     environment = dict(os.environ,
                        HOME=os.path.join(work, "home"),
                        XDG_CONFIG_HOME=os.path.join(work, "config"),
@@ -144,7 +147,7 @@ def prepare(plugin_format, bundle, work):
                        XDG_DATA_HOME=os.path.join(work, "data"))
     folder = os.path.dirname(os.path.abspath(bundle))
     vst3_path = f'\n    <Option name="plugin-path-vst3" value="{folder}"/>' if plugin_format == "vst3" else ""
-    with open(os.path.join(work, "config", "ardour7", "config"), "w") as config:
+    with open(os.path.join(work, "config", ARDOUR, "config"), "w") as config:
         config.write(f"""<?xml version="1.0" encoding="UTF-8"?>
 <Ardour>
   <Config>
@@ -158,8 +161,9 @@ def prepare(plugin_format, bundle, work):
         return environment
 
     # Ardour scans VST3 plug-ins in a helper process and caches what it found; the session tool reads the cache.
-    scan = subprocess.run([SCANNER, "--force", os.path.abspath(bundle)], capture_output=True, text=True,
-                          env=dict(environment, LD_LIBRARY_PATH="/usr/lib/ardour7"), timeout=120)
+    scanner = f"/usr/lib/{ARDOUR}/ardour-vst3-scanner"
+    scan = subprocess.run([scanner, "--force", os.path.abspath(bundle)], capture_output=True, text=True,
+                          env=dict(environment, LD_LIBRARY_PATH=f"/usr/lib/{ARDOUR}"), timeout=120)
     print(scan.stdout + scan.stderr)
     cached = [f for _, _, files in os.walk(os.path.join(work, "cache")) for f in files if f.endswith(".v3i")]
     if scan.returncode != 0 or not cached:
@@ -255,7 +259,12 @@ def lv2_round_trip(bundle, work):
     return faults
 
 
-def main(plugin_format, bundle, work):
+def main(plugin_format, bundle, work, lua):
+    global LUA, ARDOUR
+    version = re.fullmatch(r"ardour(\d+)-lua", os.path.basename(lua))
+    if not version:
+        sys.exit(f"FAULT: {lua} is not an Ardour session tool (ardourN-lua)")
+    LUA, ARDOUR = lua, "ardour" + version.group(1)
     faults = (vst3_round_trip if plugin_format == "vst3" else lv2_round_trip)(bundle, work)
     for fault in faults:
         print("FAULT:", fault)
@@ -265,4 +274,4 @@ def main(plugin_format, bundle, work):
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:4]))
+    sys.exit(main(*sys.argv[1:5]))

@@ -3,7 +3,10 @@
 three years (Ubuntu 22.04 and later, Debian 12, Fedora 36 and later, and their kin):
 
 - it needs only shared libraries that all of them install under the same soname;
-- no glibc symbol version newer than 2.35 (Ubuntu 22.04's glibc);
+- no glibc symbol version newer than 2.35 (Ubuntu 22.04's glibc); the release packages are built on
+  Debian 12 (glibc 2.36) for that. A build on a newer system (Debian 13 has glibc 2.41) links its
+  glibc's newer symbols and is meant for that system and newer ones, so there the limit is the
+  building system's own glibc;
 - nothing of the C++ runtime: it carries its own, with none of its symbols exported, so that a
   host's own C++ runtime never meets ours;
 - it exports only its format's entry points (the VST3 module's, or the LV2 descriptors when the
@@ -11,6 +14,7 @@ three years (Ubuntu 22.04 and later, Debian 12, Fedora 36 and later, and their k
 
 Usage: check_portable.py PLUGIN.so... [--stripped]   (--stripped: no symbol table either, as packaged)
 """
+import platform
 import re
 import subprocess
 import sys
@@ -24,7 +28,18 @@ ALLOWED_LIBRARIES = {
     "libfreetype.so.6", "libfontconfig.so.1", "libz.so.1", "libpng16.so.16",
     "libxkbcommon.so.0",
 }
-NEWEST_GLIBC = (2, 35)
+RELEASE_GLIBC = (2, 35)
+RELEASE_BUILD_GLIBC = (2, 36)   # Debian 12's, which builds the release packages
+
+
+def newest_glibc():
+    """The newest glibc symbol version a bundle built here may need."""
+    name, version = platform.libc_ver()
+    here = tuple(int(part) for part in version.split(".")[:2]) if name == "glibc" and version else RELEASE_GLIBC
+    return RELEASE_GLIBC if here <= RELEASE_BUILD_GLIBC else here
+
+
+NEWEST_GLIBC = newest_glibc()
 EXPORTED = {"vst3": {"GetPluginFactory", "ModuleEntry", "ModuleExit"},
             "lv2": {"lv2_descriptor", "lv2ui_descriptor"}}
 
@@ -48,7 +63,7 @@ def faults(path, stripped):
     if not glibc:
         found.append("no glibc symbol versions read")
     elif glibc[-1] > NEWEST_GLIBC:
-        found.append("needs glibc " + ".".join(map(str, glibc[-1])) + ", newer than 2.35")
+        found.append("needs glibc " + ".".join(map(str, glibc[-1])) + ", newer than " + ".".join(map(str, NEWEST_GLIBC)))
     found += [f"needs the shared C++ runtime ({v})" for v in sorted(versions) if not v.startswith("GLIBC_")]
 
     expected = EXPORTED["lv2" if ".lv2/" in path else "vst3"]
