@@ -232,20 +232,25 @@ namespace
         std::string encodedState;
     };
 
-    /** The index of the port that the bundle's Turtle designates as the plug-in's "enabled" switch. */
-    uint32_t enabledPortIndex (const juce::File& bundle)
+    /** The index of the port that the bundle's Turtle designates so (lv2:enabled, lv2:freeWheeling). */
+    uint32_t designatedPortIndex (const juce::File& bundle, const char* designation)
     {
         const auto turtle = bundle.getChildFile ("dsp.ttl").loadFileAsString();
-        const auto port = turtle.fromFirstOccurrenceOf ("lv2:designation lv2:enabled", false, false);
+        const auto port = turtle.fromFirstOccurrenceOf (juce::String ("lv2:designation ") + designation, false, false);
         return (uint32_t) port.fromFirstOccurrenceOf ("lv2:index", false, false).getIntValue();
     }
 
-    bool isPairsOfGrabAndRelease (const std::vector<std::pair<uint32_t, bool>>& touches, uint32_t port)
+    /** Every edit touches the enabled port and then the free-wheeling port, each grabbed and released:
+        Qtractor 1.5 merges a change to the port it changed last into that earlier change, so an edit
+        that touched only the port of the edit before would mark nothing. */
+    bool isWholeEditTouches (const std::vector<std::pair<uint32_t, bool>>& touches, uint32_t enabled, uint32_t freeWheeling)
     {
+        const std::pair<uint32_t, bool> edit[] { { enabled, true }, { enabled, false }, { freeWheeling, true }, { freeWheeling, false } };
+
         for (size_t i = 0; i < touches.size(); ++i)
-            if (touches[i] != std::pair<uint32_t, bool> (port, i % 2 == 0))
+            if (touches[i] != edit[i % 4])
                 return false;
-        return touches.size() % 2 == 0;
+        return touches.size() % 4 == 0;
     }
 
     bool showsWindow (PlainLv2Host& host)
@@ -288,8 +293,11 @@ TEST (PlainParentWindow, EditsInTheWindowTouchTheHostAndARestoreDoesNot)
     PlainLv2Host host (bundle);
     ASSERT_TRUE (host.isOpen()) << "the LV2 plug-in or its window did not open";
     ASSERT_TRUE (showsWindow (host)) << "the plug-in's window was never shown";
-    const auto enabledPort = enabledPortIndex (bundle);
+    const auto enabledPort = designatedPortIndex (bundle, "lv2:enabled");
+    const auto freeWheelingPort = designatedPortIndex (bundle, "lv2:freeWheeling");
     ASSERT_GT (enabledPort, 0u);
+    ASSERT_GT (freeWheelingPort, 0u);
+    ASSERT_NE (enabledPort, freeWheelingPort);
 
     // Opening a session: the host's restore is no edit, and must not mark the session modified.
     host.restoreNotes ("from the session");
@@ -297,20 +305,20 @@ TEST (PlainParentWindow, EditsInTheWindowTouchTheHostAndARestoreDoesNot)
     ASSERT_EQ (host.savedNotes(), "from the session");
     EXPECT_TRUE (host.touches.empty()) << host.touches.size() << " touches after a restore";
 
-    // Typing: each edit is a touch of the enabled port, grabbed and released, which changes no value.
+    // Typing: each edit is a touch of the enabled and the free-wheeling port, which changes no value.
     const auto parent = juce::String ((juce::pointer_sized_uint) host.parent);
     ASSERT_EQ (host.runWhileIdling ({ "xdotool", "mousemove", "--window", parent, "250", "150", "click", "1" }), 0);
     ASSERT_EQ (host.runWhileIdling ({ "xdotool", "key", "ctrl+End", "type", "--delay", "20", " typed" }), 0);
     ASSERT_TRUE (host.idleUntil ([&] { return host.savedNotes() == "from the session typed"; }, 5000))
         << "the notes hold \"" << host.savedNotes() << "\"";
     EXPECT_FALSE (host.touches.empty()) << "typing touched nothing";
-    EXPECT_TRUE (isPairsOfGrabAndRelease (host.touches, enabledPort));
+    EXPECT_TRUE (isWholeEditTouches (host.touches, enabledPort, freeWheelingPort));
 
     // A click on the font size slider: a parameter's gesture, ended with a touch as well.
     const auto touchesAfterTyping = host.touches.size();
     ASSERT_EQ (host.runWhileIdling ({ "xdotool", "mousemove", "--window", parent, "300", "375", "click", "1" }), 0);
     EXPECT_TRUE (host.idleUntil ([&] { return host.touches.size() > touchesAfterTyping; }, 5000)) << "the slider touched nothing";
-    EXPECT_TRUE (isPairsOfGrabAndRelease (host.touches, enabledPort));
+    EXPECT_TRUE (isWholeEditTouches (host.touches, enabledPort, freeWheelingPort));
 }
 
 TEST (PlainParentWindow, ATimeStampBetweenTheHostsPositionMessagesShowsWhereTheTransportIs)
