@@ -157,11 +157,16 @@ namespace
                             }, this, 0, nullptr);
         }
 
+        /** How a host's time:Position gives the musical position: as a running beat (Qtractor, jalv),
+            or as a bar and the beat within it and nothing else (Ardour 7 and 8). */
+        enum class PositionForm { runningBeat, barAndBarBeat };
+
         /** Runs the plug-in for blocks of `frames` frames, as a host does while its transport rolls.
             The first block's input carries a time:Position of the transport playing from `frame`
-            at 120 beats a minute in 4/4, beat 2 of the song; the blocks after it carry nothing, as
-            the host sends a position only when the transport starts, stops or jumps. */
-        void play (int64_t frame, uint32_t frames, int blocks)
+            at 120 beats a minute; the blocks after it carry nothing, as the host sends a position
+            only when the transport starts, stops or jumps. As a running beat, the position is beat 2
+            of the song in 4/4; as a bar and a beat in it, the middle of beat 3 of bar 2 in 6/8. */
+        void play (int64_t frame, uint32_t frames, int blocks, PositionForm form = PositionForm::runningBeat)
         {
             // The bundle's ports, in its dsp.ttl: two audio inputs, two outputs, the atom input and
             // output, the latency, free-wheeling and enabled controls.
@@ -192,10 +197,23 @@ namespace
                     lv2_atom_forge_key (&forge, map (LV2_TIME__frame));          lv2_atom_forge_long (&forge, frame);
                     lv2_atom_forge_key (&forge, map (LV2_TIME__speed));          lv2_atom_forge_float (&forge, 1.0f);
                     lv2_atom_forge_key (&forge, map (LV2_TIME__beatsPerMinute)); lv2_atom_forge_float (&forge, 120.0f);
-                    lv2_atom_forge_key (&forge, map (LV2_TIME__beatsPerBar));    lv2_atom_forge_float (&forge, 4.0f);
-                    lv2_atom_forge_key (&forge, map (LV2_TIME__beatUnit));       lv2_atom_forge_int (&forge, 4);
-                    lv2_atom_forge_key (&forge, map (LV2_TIME__beat));           lv2_atom_forge_double (&forge, 2.0);
-                    lv2_atom_forge_key (&forge, map (LV2_TIME__bar));            lv2_atom_forge_long (&forge, 0);
+
+                    if (form == PositionForm::runningBeat)
+                    {
+                        lv2_atom_forge_key (&forge, map (LV2_TIME__beatsPerBar)); lv2_atom_forge_float (&forge, 4.0f);
+                        lv2_atom_forge_key (&forge, map (LV2_TIME__beatUnit));    lv2_atom_forge_int (&forge, 4);
+                        lv2_atom_forge_key (&forge, map (LV2_TIME__beat));        lv2_atom_forge_double (&forge, 2.0);
+                        lv2_atom_forge_key (&forge, map (LV2_TIME__bar));         lv2_atom_forge_long (&forge, 0);
+                    }
+                    else
+                    {
+                        // Ardour's order and types; bars and beats counted from 0.
+                        lv2_atom_forge_key (&forge, map (LV2_TIME__barBeat));     lv2_atom_forge_float (&forge, 2.5f);
+                        lv2_atom_forge_key (&forge, map (LV2_TIME__bar));         lv2_atom_forge_long (&forge, 1);
+                        lv2_atom_forge_key (&forge, map (LV2_TIME__beatUnit));    lv2_atom_forge_int (&forge, 8);
+                        lv2_atom_forge_key (&forge, map (LV2_TIME__beatsPerBar)); lv2_atom_forge_float (&forge, 6.0f);
+                    }
+
                     lv2_atom_forge_pop (&forge, &position);
                 }
 
@@ -335,5 +353,21 @@ TEST (PlainParentWindow, ATimeStampBetweenTheHostsPositionMessagesShowsWhereTheT
     ASSERT_EQ (host.runWhileIdling ({ "xdotool", "mousemove", "--window", parent, "250", "150", "click", "1" }), 0);
     ASSERT_EQ (host.runWhileIdling ({ "xdotool", "key", "ctrl+t" }), 0);
     EXPECT_TRUE (host.idleUntil ([&] { return host.savedNotes() == "[2.1 | 0:02.0] "; }, 5000))
+        << "the notes hold \"" << host.savedNotes() << "\"";
+}
+
+TEST (PlainParentWindow, ATimeStampFromAHostThatGivesOnlyTheBarAndTheBeatInItHasBarAndBeat)
+{
+    PlainLv2Host host (juce::File (PARCHWILLOW_LV2_BUNDLE));
+    ASSERT_TRUE (host.isOpen()) << "the LV2 plug-in or its window did not open";
+    ASSERT_TRUE (showsWindow (host)) << "the plug-in's window was never shown";
+
+    // Ardour's position: bar 2, half-way through beat 3, in 6/8, at 1 s; one block of 10 ms played.
+    host.play (48000, 480, 1, PlainLv2Host::PositionForm::barAndBarBeat);
+
+    const auto parent = juce::String ((juce::pointer_sized_uint) host.parent);
+    ASSERT_EQ (host.runWhileIdling ({ "xdotool", "mousemove", "--window", parent, "250", "150", "click", "1" }), 0);
+    ASSERT_EQ (host.runWhileIdling ({ "xdotool", "key", "ctrl+t" }), 0);
+    EXPECT_TRUE (host.idleUntil ([&] { return host.savedNotes() == "[2.3 | 0:01.0] "; }, 5000))
         << "the notes hold \"" << host.savedNotes() << "\"";
 }
