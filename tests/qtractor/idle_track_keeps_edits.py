@@ -38,7 +38,7 @@ MORE = " then quit"
 LAST = "!"
 PLUGIN_URI = "https://kelmiro.example/plugins/parchwillow"
 
-# Where things are in the windows, relative to each window (Qtractor 0.9.31's layout, Debian 12's fonts).
+# Where things are in the windows, relative to each window (the same in Qtractor 0.9.31 and 1.5.4).
 TRACK_LIST_PLUGIN = (185, 179)      # the plug-in's entry in the track's row of the main window
 NOTES = (250, 150)                  # in the plug-in's window (JUCE lays it out at 500×400)
 NOTES_BOX = (10, 10, 480, 345)      # the text box, with both pickers closed
