@@ -35,8 +35,8 @@ display=()
                                   tools/with-window-manager.sh)
 # The tests that type and click on the display (label x_input) run alone, after the others have run
 # two at a time.
-# The install command in a fresh Debian 13 root (label fresh_root) builds the plug-in with all cores:
-# it runs alone, last.
+# The install command in a fresh Debian 13 root, then Debian 13's hosts in that root on this build's
+# bundles (label fresh_root): the install builds the plug-in with all cores, so these run alone, last.
 ctest_in() {
     "${display[@]}" ctest --test-dir "$1" --output-on-failure --timeout 900 -j 2 -LE "x_input|fresh_root" "${@:2}"
     "${display[@]}" ctest --test-dir "$1" --output-on-failure --timeout 900 -L x_input -LE fresh_root "${@:2}"
@@ -65,7 +65,7 @@ stage "Release tree: build"
 ctest_in "$BUILD_DIR"
 stage "Release tree: tests"
 ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 1800 -L fresh_root
-stage "Release tree: the install command in a fresh Debian 13 root"
+stage "Release tree: the install command in a fresh Debian 13 root, and its hosts"
 
 [ "${PARCHWILLOW_SKIP_SANITIZERS:-0}" = 1 ] && exit 0
 

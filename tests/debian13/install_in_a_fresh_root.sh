@@ -5,6 +5,8 @@
 # the command ends well: its packages installed with Debian 13's names, the plug-in built with
 # Debian 13's compiler, both bundles installed, loaded by the host check and their windows captured.
 # /proc, /dev and /sys are mounted only inside a private mount namespace, so nothing stays mounted.
+# The root stays in <work folder>/root for the tests of Debian 13's hosts (tests/debian13/in_the_root.sh),
+# and the next run, or tests/debian13/remove_the_root.sh, removes it.
 # Usage: install_in_a_fresh_root.sh <source tree> <work folder>   (as root, or a user who may sudo)
 set -euo pipefail
 source_tree="$(cd "$1" && pwd)"
@@ -32,10 +34,7 @@ rsync -a --exclude /build --exclude /.git "$source_tree/" "$root/home/musician/p
 chroot "$root" chown -R musician:musician /home/musician/parchwillow
 
 start=$SECONDS
-unshare --mount --propagation private bash -c '
-    root="$1"
-    mount -t proc proc "$root/proc" && mount --rbind /dev "$root/dev" && mount --rbind /sys "$root/sys" || exit 1
-    exec chroot "$root" su - musician -c "cd parchwillow && LANG=C LC_ALL=C tools/install.sh"' _ "$root" \
+"$(dirname "$0")/in_the_root.sh" "$root" musician "cd parchwillow && LANG=C LC_ALL=C tools/install.sh" \
     > "$work/install.log" 2>&1 || { tail -40 "$work/install.log"; fail "tools/install.sh in the Debian 13 root"; }
 echo "[debian13] tools/install.sh as a new user: $((SECONDS - start)) s, $(grep -c '^Setting up' "$work/install.log") packages set up"
 
@@ -46,5 +45,4 @@ for format in vst3 lv2; do
 done
 [ "$(grep -c 'MIDI in: no, MIDI out: no' "$work/install.log")" = 2 ] || fail "the host check did not load both bundles"
 grep -E '^\[bootstrap\] found' "$work/install.log"
-rm -rf "$root"
 echo "[debian13] passed"
