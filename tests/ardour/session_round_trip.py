@@ -33,6 +33,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from juce_state import (juce_base64_decode, juce_base64_encode, notes_and_parameters,  # noqa: E402
@@ -161,6 +162,12 @@ def prepare(plugin_format, bundle, work):
         return environment
 
     # Ardour scans VST3 plug-ins in a helper process and caches what it found; the session tool reads the cache.
+    # It takes the cache only if its modification time is later than the module's by a whole second
+    # (it compares the seconds alone): a bundle built or copied in the second of the scan would be
+    # scanned and then ignored.
+    for module in glob.glob(os.path.join(bundle, "Contents", "*", "*.so")):
+        while time.time() < int(os.path.getmtime(module)) + 1:
+            time.sleep(0.1)
     scanner = f"/usr/lib/{ARDOUR}/ardour-vst3-scanner"
     scan = subprocess.run([scanner, "--force", os.path.abspath(bundle)], capture_output=True, text=True,
                           env=dict(environment, LD_LIBRARY_PATH=f"/usr/lib/{ARDOUR}"), timeout=120)
