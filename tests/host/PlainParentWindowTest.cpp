@@ -278,6 +278,17 @@ namespace
             return XGetWindowAttributes (host.display, host.pluginWindow, &attributes) && attributes.map_state == IsViewable;
         }, 5000);
     }
+
+    /** A click into the notes and Ctrl+T: the notes become the time stamp of where the host's
+        transport is. */
+    void expectStamp (PlainLv2Host& host, const std::string& stamp)
+    {
+        const auto parent = juce::String ((juce::pointer_sized_uint) host.parent);
+        ASSERT_EQ (host.runWhileIdling ({ "xdotool", "mousemove", "--window", parent, "250", "150", "click", "1" }), 0);
+        ASSERT_EQ (host.runWhileIdling ({ "xdotool", "key", "ctrl+t" }), 0);
+        EXPECT_TRUE (host.idleUntil ([&] { return host.savedNotes() == stamp; }, 5000))
+            << "the notes hold \"" << host.savedNotes() << "\"";
+    }
 }
 
 TEST (PlainParentWindow, AClickGivesTheNotesTheKeysThoughTheHostStampedTheWindowWithAnOldUserTime)
@@ -348,12 +359,7 @@ TEST (PlainParentWindow, ATimeStampBetweenTheHostsPositionMessagesShowsWhereTheT
     // The transport plays from 1 s (beat 2 at 120 a minute) for a second: 100 blocks of 10 ms after
     // the one that tells the plug-in where it is. The stamp is the position of the last block run.
     host.play (48000, 480, 101);
-
-    const auto parent = juce::String ((juce::pointer_sized_uint) host.parent);
-    ASSERT_EQ (host.runWhileIdling ({ "xdotool", "mousemove", "--window", parent, "250", "150", "click", "1" }), 0);
-    ASSERT_EQ (host.runWhileIdling ({ "xdotool", "key", "ctrl+t" }), 0);
-    EXPECT_TRUE (host.idleUntil ([&] { return host.savedNotes() == "[2.1 | 0:02.0] "; }, 5000))
-        << "the notes hold \"" << host.savedNotes() << "\"";
+    expectStamp (host, "[2.1 | 0:02.0] ");
 }
 
 TEST (PlainParentWindow, ATimeStampFromAHostThatGivesOnlyTheBarAndTheBeatInItHasBarAndBeat)
@@ -364,10 +370,5 @@ TEST (PlainParentWindow, ATimeStampFromAHostThatGivesOnlyTheBarAndTheBeatInItHas
 
     // Ardour's position: bar 2, half-way through beat 3, in 6/8, at 1 s; one block of 10 ms played.
     host.play (48000, 480, 1, PlainLv2Host::PositionForm::barAndBarBeat);
-
-    const auto parent = juce::String ((juce::pointer_sized_uint) host.parent);
-    ASSERT_EQ (host.runWhileIdling ({ "xdotool", "mousemove", "--window", parent, "250", "150", "click", "1" }), 0);
-    ASSERT_EQ (host.runWhileIdling ({ "xdotool", "key", "ctrl+t" }), 0);
-    EXPECT_TRUE (host.idleUntil ([&] { return host.savedNotes() == "[2.3 | 0:01.0] "; }, 5000))
-        << "the notes hold \"" << host.savedNotes() << "\"";
+    expectStamp (host, "[2.3 | 0:01.0] ");
 }

@@ -27,6 +27,9 @@ namespace parchwillow::host
         lock for the whole 900 s of a thread test. */
     inline int runWhile (const juce::StringArray& command, const std::function<void (int milliseconds)>& loopFor)
     {
+        if (command.isEmpty())
+            return -1;
+
         std::vector<std::string> arguments;
         for (const auto& argument : command)
             arguments.push_back (argument.toStdString());
@@ -35,9 +38,6 @@ namespace parchwillow::host
         for (auto& argument : arguments)
             argv.push_back (argument.data());
         argv.push_back (nullptr);
-
-        if (arguments.empty())
-            return -1;
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
