@@ -3,10 +3,11 @@
 # runs them: in the Debian 13 root that install_in_a_fresh_root.sh left, with the hosts' packages
 # installed there from Debian 13, this build's bundle and the host test's files copied in, and the
 # test run as the root's user in the C locale.
-#   qtractor LV2_FOLDER STAND_IN   Qtractor 1.5.4's GUI on a virtual display with a window manager
-#                                  (tests/qtractor): every edit on an idle track marks the session
-#                                  modified, every time (Qtractor 1.5 counts a change to the parameter
-#                                  it changed last as part of that change, unlike 0.9.31)
+#   qtractor lv2|vst3 FOLDER STAND_IN   Qtractor 1.5.4's GUI on a virtual display with a window
+#                                  manager (tests/qtractor), on the bundle of that format in FOLDER:
+#                                  every edit on an idle track marks the session modified, every time
+#                                  (Qtractor 1.5 counts a change to the parameter it changed last as
+#                                  part of that change, unlike 0.9.31; its VST3 host has no setDirty)
 #   ardour vst3|lv2 BUNDLE         Ardour 8's headless session tool (tests/ardour): the notes and the
 #                                  parameters kept through saves and fresh processes
 # Usage: hosts_in_the_root.sh <source tree> <work folder> qtractor|ardour <arguments>
@@ -28,7 +29,7 @@ in_root="$source_tree/tests/debian13/in_the_root.sh"
 start=$SECONDS
 "$in_root" "$root" root "DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     qtractor jackd2 jack-example-tools ardour xdotool openbox x11-utils x11-apps python3" \
-    > "$work/hosts-packages-$host.log" 2>&1 || { tail -20 "$work/hosts-packages-$host.log"; fail "installing the hosts in the root"; }
+    > "$work/hosts-packages-$host-$1.log" 2>&1 || { tail -20 "$work/hosts-packages-$host-$1.log"; fail "installing the hosts in the root"; }
 echo "[debian13] hosts' packages there after $((SECONDS - start)) s:" \
      "$("$in_root" "$root" root "dpkg-query -W -f='\${Package} \${Version}  ' qtractor ardour")"
 
@@ -39,12 +40,12 @@ cp -r "$source_tree/tests/qtractor" "$source_tree/tests/ardour" "$source_tree/te
 cp "$source_tree/tools/with-window-manager.sh" "$root$tests/tools/"
 case "$host" in
   qtractor)
-    [ $# -eq 2 ] || fail "usage: $0 SOURCE WORK qtractor LV2_FOLDER STAND_IN"
-    cp -r "$1/Parchwillow.lv2" "$root$tests/files/"
-    cp "$2" "$root$tests/files/alsa_seq_stand_in.so"
+    [ $# -eq 3 ] || fail "usage: $0 SOURCE WORK qtractor lv2|vst3 FOLDER STAND_IN"
+    cp -r "$2/Parchwillow.$1" "$root$tests/files/"
+    cp "$3" "$root$tests/files/alsa_seq_stand_in.so"
     command="xvfb-run --auto-servernum --server-args='-screen 0 1280x1024x24 -ardelay 60000' \
              tools/with-window-manager.sh python3 tests/qtractor/idle_track_keeps_edits.py \
-             $tests/files $tests/files/alsa_seq_stand_in.so $tests/qtractor-work" ;;
+             $1 $tests/files $tests/files/alsa_seq_stand_in.so $tests/qtractor-$1-work" ;;
   ardour)
     [ $# -eq 2 ] || fail "usage: $0 SOURCE WORK ardour vst3|lv2 BUNDLE"
     cp -a "$2" "$root$tests/files/"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Parchwillow's LV2 plug-in in Qtractor's GUI, on a track that is idle: the transport stopped, the track
-neither playing nor monitored, so that Qtractor does not run the plug-in. Each edit made in the plug-in's
-window must still mark the session modified, and what Qtractor saves must hold it:
+"""Parchwillow's LV2 or VST3 plug-in in Qtractor's GUI, on a track that is idle: the transport stopped,
+the track neither playing nor monitored, so that Qtractor does not run the plug-in. Each edit made in the
+plug-in's window must still mark the session modified, and what Qtractor saves must hold it:
 
 1. A fresh Qtractor opens a session whose one audio track holds Parchwillow; the transport plays for a
    moment and stops, so that the plug-in has seen the play head (a time stamp shows that Qtractor's engine
@@ -17,8 +17,9 @@ window must still mark the session modified, and what Qtractor saves must hold i
 Qtractor needs a JACK server (a dummy one with a private name here) and an ALSA sequencer; containers
 have no /dev/snd/seq, so STAND_IN (tests/qtractor/alsa_seq_stand_in.c) is preloaded in its place. Qtractor
 reads and writes only inside WORK_DIR. Needs an X display with a window manager, and xdotool.
+BUNDLE_DIR is the folder that holds the bundle of that format (Parchwillow.lv2 or Parchwillow.vst3).
 
-Usage: idle_track_keeps_edits.py LV2_DIR STAND_IN WORK_DIR
+Usage: idle_track_keeps_edits.py lv2|vst3 BUNDLE_DIR STAND_IN WORK_DIR
 """
 import base64
 import os
@@ -90,8 +91,8 @@ SESSION = """<!DOCTYPE qtractorSession>
     <monitor>0</monitor>
    </state>
    <plugins>
-    <plugin type="LV2">
-     <filename>{uri}</filename>
+    <plugin type="{type}">
+     <filename>{filename}</filename>
      <index>0</index>
      <label>Parchwillow</label>
      <activated>1</activated>
@@ -232,19 +233,23 @@ class Qtractor:
 
 
 def saved_state(session_file):
-    """The notes and the parameters in the plug-in's state in a saved session: Qtractor keeps an LV2
-    plug-in's state as a config whose value is Qt's qCompress (a 4-byte size, then zlib) of lilv's
-    Turtle for the state, base-64 encoded; JUCE's client stores the state in it as one string property
-    (ending in "StateString"), in JUCE's base-64 form."""
+    """The notes and the parameters in the plug-in's state in a saved session: Qtractor keeps a
+    plug-in's state as a config whose value is Qt's qCompress (a 4-byte size, then zlib), base-64
+    encoded, of the VST3 component's state, or of lilv's Turtle for an LV2 state; JUCE's LV2 client
+    stores the state in that as one string property (ending in "StateString"), in JUCE's base-64 form."""
     text = open(session_file, encoding="utf-8").read()
     configs = re.findall(r'<config [^>]*>([^<]*)</config>', text)   # Qt writes the attributes in any order
     if len(configs) != 1:
         raise Failure(f"the saved session holds {len(configs)} plug-in state configs, not one")
-    turtle = zlib.decompress(base64.b64decode("".join(configs[0].split()))[4:]).decode("utf-8")
-    encoded = re.findall(r'StateString>\s*"([^"]*)"', turtle)
-    if len(encoded) != 1:
-        raise Failure(f"the plug-in's state in the saved session holds {len(encoded)} JUCE state strings, not one")
-    notes, parameters = notes_and_parameters(juce_base64_decode(encoded[0]))
+    state = zlib.decompress(base64.b64decode("".join(configs[0].split()))[4:])
+    if FORMAT == "vst3":
+        blob = state
+    else:
+        encoded = re.findall(r'StateString>\s*"([^"]*)"', state.decode("utf-8"))
+        if len(encoded) != 1:
+            raise Failure(f"the plug-in's state in the saved session holds {len(encoded)} JUCE state strings, not one")
+        blob = juce_base64_decode(encoded[0])
+    notes, parameters = notes_and_parameters(blob)
     return notes.decode("utf-8"), parameters
 
 
@@ -262,7 +267,7 @@ def start_jack(work, environment):
     return jackd
 
 
-def prepare(work, lv2_dir, stand_in):
+def prepare(work, bundle_dir, stand_in):
     shutil.rmtree(work, ignore_errors=True)
     home, session_dir = os.path.join(work, "home"), os.path.join(work, "session")
     for folder in (os.path.join(home, ".config", "rncbc.org"), os.path.join(work, "run"), session_dir):
@@ -271,9 +276,13 @@ def prepare(work, lv2_dir, stand_in):
         config.write(CONFIG.format(work=work))
     session_file = os.path.join(session_dir, "notes.qtr")
     with open(session_file, "w", encoding="utf-8") as session:
-        session.write(SESSION.format(directory=session_dir, uri=PLUGIN_URI))
+        if FORMAT == "vst3":
+            plugin_type, filename = "VST3", os.path.join(bundle_dir, "Parchwillow.vst3", "Contents", "x86_64-linux", "Parchwillow.so")
+        else:
+            plugin_type, filename = "LV2", PLUGIN_URI
+        session.write(SESSION.format(directory=session_dir, type=plugin_type, filename=filename))
     environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                       XDG_RUNTIME_DIR=os.path.join(work, "run"), LV2_PATH=lv2_dir, LD_PRELOAD=stand_in,
+                       XDG_RUNTIME_DIR=os.path.join(work, "run"), LV2_PATH=bundle_dir, VST3_PATH=bundle_dir, LD_PRELOAD=stand_in,
                        JACK_DEFAULT_SERVER=f"parchwillow-qtractor-{os.getpid()}", JACK_NO_START_SERVER="1",
                        JACK_NO_AUDIO_RESERVATION="1")
     return session_file, environment
@@ -286,7 +295,10 @@ def edit_and_save(qtractor, faults):
     time.sleep(1.5)
     qtractor.in_main_window("space")
     time.sleep(0.5)
-    if qtractor.is_modified():
+    # The first opening of a fresh instance moves the default background onto the colour grid, a
+    # change of three parameters that Qtractor's VST3 host, which sees no gestures, marks; a reopened
+    # session's window changes nothing (checked below for both formats).
+    if qtractor.is_modified() and FORMAT == "lv2":
         faults.append("opening the plug-in's window, playing and stopping marked the session modified")
 
     qtractor.click_in_plugin(NOTES)
@@ -344,9 +356,9 @@ def text_is_shown_in_the_picked_colour(qtractor, parameters, faults):
         faults.append(f"after a colour was picked the notes show {in_picked} pixels in it and {white} white ones")
 
 
-def main(lv2_dir, stand_in, work):
+def main(bundle_dir, stand_in, work):
     work = os.path.abspath(work)
-    session_file, environment = prepare(work, lv2_dir, stand_in)
+    session_file, environment = prepare(work, os.path.abspath(bundle_dir), stand_in)
     jackd = start_jack(work, environment)
     faults, qtractor = [], None
     try:
@@ -356,6 +368,8 @@ def main(lv2_dir, stand_in, work):
 
         qtractor = Qtractor(work, environment, session_file)
         qtractor.open_plugin_window()
+        if qtractor.is_modified():
+            faults.append("opening the plug-in's window in the reopened session marked it modified")
         qtractor.click_in_plugin(NOTES)
         qtractor.in_plugin("ctrl+End")
         qtractor.type_in_plugin(LAST)
@@ -375,10 +389,11 @@ def main(lv2_dir, stand_in, work):
         print("FAULT:", fault)
     if faults:
         sys.exit(1)
-    print("Qtractor kept every edit made on an idle track")
+    print(f"Qtractor kept every edit made on an idle track ({FORMAT})")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5 or sys.argv[1] not in ("lv2", "vst3"):
         sys.exit(__doc__)
-    main(*sys.argv[1:])
+    FORMAT = sys.argv[1]
+    main(*sys.argv[2:])
