@@ -19,7 +19,9 @@ lilv; JUCE's LV2 client keeps its state there as one string in JUCE's base-64 fo
 its Lua scripts no access to the LV2 parameters that JUCE declares (patch properties, not control
 ports), so the font size travels in the state: 1. the session is created and saved; 2. the note and
 a font size of 40 go into the stored state; 3. and 4. two fresh Ardour processes open and save it.
-After 3 and 4 the stored state must hold the note byte for byte and the font size.
+After 3 and 4 the stored state must hold the note byte for byte and the font size. With Ardour 8,
+5. a fresh Ardour reads the font size through Ardour's property control, sets the text's green
+channel there, reads it back and saves: Ardour must show both, and the saved state must hold both.
 
 Ardour scans and writes only inside WORK_DIR: its config, cache and data folders and its home.
 
@@ -43,6 +45,8 @@ NOTE = "Mix notes — bar 33: the snare is too loud\nВокал: 2:41 pitch ✓\
 FONT_SIZE_INDEX, TEXT_RED_INDEX = 6, 0          # Ardour's parameter indices (the plug-in's order)
 FONT_SIZE_NORMALISED, FONT_SIZE = 0.5, 40.0     # 8 + 0.5 * (72 - 8)
 TEXT_RED = 0.25
+TEXT_GREEN = 0.5
+PLUGIN_URI = "https://kelmiro.example/plugins/parchwillow"
 # Set by main() from the session tool's name: Debian 12 has Ardour 7, Debian 13 Ardour 8, each with
 # its folders named for its major version.
 LUA = "ardour7-lua"
@@ -194,6 +198,12 @@ if plugin:isnil () then print ("FAILED: the track lost its plug-in") return end
 """
 
 
+def printed_number(output, label):
+    """The number a script printed after a label on its line, or None (Lua prints nil as nothing)."""
+    seen = re.search(re.escape(label) + r"[ \t]+([-+.\deE]+)(?=\s)", output)
+    return float(seen.group(1)) if seen else None
+
+
 def check_saved(name, blob, faults, expected_parameters):
     notes, parameters = notes_and_parameters(blob)
     if notes != NOTE.encode("utf-8"):
@@ -230,9 +240,9 @@ print ("text red:", ARDOUR.LuaAPI.get_processor_param (plugin, {TEXT_RED_INDEX})
     check_saved("the second reopening's save", read_chunk(session_file)[1], faults, expected)
 
     for label, value in (("font size:", FONT_SIZE_NORMALISED), ("text red:", TEXT_RED)):
-        seen = re.search(re.escape(label) + r"\s+(\S+)", output)
-        if not seen or abs(float(seen.group(1)) - value) > 1e-6:
-            faults.append(f"Ardour reads back {label} {seen and seen.group(1)}, not {value}")
+        seen = printed_number(output, label)
+        if seen is None or abs(seen - value) > 1e-6:
+            faults.append(f"Ardour reads back {label} {seen}, not {value}")
     return faults
 
 
@@ -263,6 +273,22 @@ def lv2_round_trip(bundle, work):
             faults.append(f"Ardour wrote no new plug-in state for {name}")
         blob = read_lv2_blob(session_dir)
         check_saved(name, blob, faults, {"font_size": FONT_SIZE})
+
+    # Ardour 8's scripts reach the plug-in's parameters as Ardour's own controls do: Ardour asks for
+    # their values (patch:Get) and reads the answers, and sets one with a patch:Set.
+    if int(ARDOUR[len("ardour"):]) >= 8:
+        output = ardour(work, lua_session(work, READ_BACK + f"""
+local insert = plugin:to_insert ()
+print ("font size:", ARDOUR.LuaAPI.get_plugin_insert_property (insert, "{PLUGIN_URI}:font_size"))
+ARDOUR.LuaAPI.set_plugin_insert_property (insert, "{PLUGIN_URI}:text_g", {TEXT_GREEN})
+print ("text green:", ARDOUR.LuaAPI.get_plugin_insert_property (insert, "{PLUGIN_URI}:text_g"))
+"""), environment)
+        for label, value in (("font size:", FONT_SIZE), ("text green:", TEXT_GREEN)):
+            seen = printed_number(output, label)
+            if seen is None or abs(seen - value) > 1e-6:
+                faults.append(f"Ardour shows the LV2 plug-in's {label} {seen}, not {value}")
+        check_saved("the save after Ardour set a parameter", read_lv2_blob(session_dir), faults,
+                    {"font_size": FONT_SIZE, "text_g": TEXT_GREEN})
     return faults
 
 

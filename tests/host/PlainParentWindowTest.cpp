@@ -14,6 +14,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
 #include <lv2/ui/ui.h>
@@ -28,6 +29,8 @@
 #include <dlfcn.h>
 
 #include <array>
+#include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -168,30 +171,13 @@ namespace
             of the song in 4/4; as a bar and a beat in it, the middle of beat 3 of bar 2 in 6/8. */
         void play (int64_t frame, uint32_t frames, int blocks, PositionForm form = PositionForm::runningBeat)
         {
-            // The bundle's ports, in its dsp.ttl: two audio inputs, two outputs, the atom input and
-            // output, the latency, free-wheeling and enabled controls.
-            if (std::exchange (activated, true) == false)
-            {
-                for (uint32_t port = 0; port < 4; ++port)
-                    dspDescriptor->connect_port (dsp, port, audio[port].data());
-                dspDescriptor->connect_port (dsp, 4, input);
-                dspDescriptor->connect_port (dsp, 5, output);
-                dspDescriptor->connect_port (dsp, 6, &latency);
-                dspDescriptor->connect_port (dsp, 7, &freeWheeling);
-                dspDescriptor->connect_port (dsp, 8, &enabled);
-                dspDescriptor->activate (dsp);
-            }
-
             for (int block = 0; block < blocks; ++block)
-            {
-                LV2_Atom_Forge forge;
-                lv2_atom_forge_init (&forge, &lv2.uridMap);
-                lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (input), sizeof (input));
-                LV2_Atom_Forge_Frame sequence, position;
-                lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-
-                if (block == 0)
+                runBlock (frames, [&] (LV2_Atom_Forge& forge)
                 {
+                    if (block != 0)
+                        return;
+
+                    LV2_Atom_Forge_Frame position;
                     lv2_atom_forge_frame_time (&forge, 0);
                     lv2_atom_forge_object (&forge, &position, 0, map (LV2_TIME__Position));
                     lv2_atom_forge_key (&forge, map (LV2_TIME__frame));          lv2_atom_forge_long (&forge, frame);
@@ -215,15 +201,65 @@ namespace
                     }
 
                     lv2_atom_forge_pop (&forge, &position);
-                }
+                });
+        }
 
-                lv2_atom_forge_pop (&forge, &sequence);
-                output[0] = { sizeof (output) - sizeof (LV2_Atom), map (LV2_ATOM__Chunk) };
-                dspDescriptor->run (dsp, frames);
+        /** Sends the plug-in a parameter's value as Ardour's controls do (a patch:Set), in one block. */
+        void setParameter (const std::string& id, float value)
+        {
+            runBlock (64, [&] (LV2_Atom_Forge& forge)
+            {
+                LV2_Atom_Forge_Frame set;
+                lv2_atom_forge_frame_time (&forge, 0);
+                lv2_atom_forge_object (&forge, &set, 0, map (LV2_PATCH__Set));
+                lv2_atom_forge_key (&forge, map (LV2_PATCH__property)); lv2_atom_forge_urid (&forge, parameterUrid (id));
+                lv2_atom_forge_key (&forge, map (LV2_PATCH__value));    lv2_atom_forge_float (&forge, value);
+                lv2_atom_forge_pop (&forge, &set);
+            });
+        }
+
+        /** Asks for the parameters' values as Ardour does when it shows its controls: a patch:Get with
+            no subject, and with a property only if one is named. Returns the values of the patch:Set
+            messages on the plug-in's output after that block, by parameter ID. */
+        std::map<std::string, float> askForParameters (const std::string& id = {})
+        {
+            runBlock (64, [&] (LV2_Atom_Forge& forge)
+            {
+                LV2_Atom_Forge_Frame get;
+                lv2_atom_forge_frame_time (&forge, 0);
+                lv2_atom_forge_object (&forge, &get, 0, map (LV2_PATCH__Get));
+                if (! id.empty())
+                {
+                    lv2_atom_forge_key (&forge, map (LV2_PATCH__property));
+                    lv2_atom_forge_urid (&forge, parameterUrid (id));
+                }
+                lv2_atom_forge_pop (&forge, &get);
+            });
+
+            std::map<std::string, float> values;
+            const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (output);
+            LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+            {
+                if (event->body.type != map (LV2_ATOM__Object))
+                    continue;
+                const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+                const LV2_Atom* property = nullptr;
+                const LV2_Atom* value = nullptr;
+                lv2_atom_object_get (object, map (LV2_PATCH__property), &property, map (LV2_PATCH__value), &value, 0);
+                if (object->body.otype != map (LV2_PATCH__Set) || property == nullptr || value == nullptr
+                    || property->type != map (LV2_ATOM__URID) || value->type != map (LV2_ATOM__Float))
+                    continue;
+                for (const auto* parameter : { "text_r", "text_g", "text_b", "bg_r", "bg_g", "bg_b", "font_size" })
+                    if (reinterpret_cast<const LV2_Atom_URID*> (property)->body == parameterUrid (parameter))
+                        values[parameter] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
             }
+            return values;
         }
 
         LV2_URID map (const char* uri) { return lv2.map (uri); }
+
+        /** A parameter's URID: the plug-in's URI, a colon, and the parameter's ID (its dsp.ttl). */
+        LV2_URID parameterUrid (const std::string& id) { return map (("https://kelmiro.example/plugins/parchwillow:" + id).c_str()); }
 
         Display* display = nullptr;
         ::Window parent = 0, pluginWindow = 0;
@@ -231,6 +267,34 @@ namespace
         std::vector<std::pair<uint32_t, bool>> touches;
 
     private:
+        /** Runs the plug-in for one block, with the events that `forgeEvents` writes as its input. */
+        void runBlock (uint32_t frames, const std::function<void (LV2_Atom_Forge&)>& forgeEvents)
+        {
+            // The bundle's ports, in its dsp.ttl: two audio inputs, two outputs, the atom input and
+            // output, the latency, free-wheeling and enabled controls.
+            if (std::exchange (activated, true) == false)
+            {
+                for (uint32_t port = 0; port < 4; ++port)
+                    dspDescriptor->connect_port (dsp, port, audio[port].data());
+                dspDescriptor->connect_port (dsp, 4, input);
+                dspDescriptor->connect_port (dsp, 5, output);
+                dspDescriptor->connect_port (dsp, 6, &latency);
+                dspDescriptor->connect_port (dsp, 7, &freeWheeling);
+                dspDescriptor->connect_port (dsp, 8, &enabled);
+                dspDescriptor->activate (dsp);
+            }
+
+            LV2_Atom_Forge forge;
+            lv2_atom_forge_init (&forge, &lv2.uridMap);
+            lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (input), sizeof (input));
+            LV2_Atom_Forge_Frame sequence;
+            lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+            forgeEvents (forge);
+            lv2_atom_forge_pop (&forge, &sequence);
+            output[0] = { sizeof (output) - sizeof (LV2_Atom), map (LV2_ATOM__Chunk) };
+            dspDescriptor->run (dsp, frames);
+        }
+
         parchwillow::test::Lv2HostFeatures lv2;
         bool activated = false;
         std::array<std::vector<float>, 4> audio { std::vector<float> (4096), std::vector<float> (4096),
@@ -372,3 +436,24 @@ TEST (PlainParentWindow, ATimeStampFromAHostThatGivesOnlyTheBarAndTheBeatInItHas
     host.play (48000, 480, 1, PlainLv2Host::PositionForm::barAndBarBeat);
     expectStamp (host, "[2.3 | 0:01.0] ");
 }
+
+TEST (PlainParentWindow, APatchGetIsAnsweredWithTheValuesOfTheParametersItAsksFor)
+{
+    PlainLv2Host host (juce::File (PARCHWILLOW_LV2_BUNDLE));
+    ASSERT_TRUE (host.isOpen()) << "the LV2 plug-in or its window did not open";
+
+    // A value set by the host, and the others as they are in a fresh instance.
+    host.setParameter ("font_size", 40.0f);
+    host.setParameter ("text_g", 0.5f);
+    const std::map<std::string, float> expected { { "text_r", 1.0f }, { "text_g", 0.5f }, { "text_b", 1.0f },
+                                                  { "bg_r", 0.2f }, { "bg_g", 0.2f }, { "bg_b", 0.2f },
+                                                  { "font_size", 40.0f } };
+    const auto all = host.askForParameters();
+    ASSERT_EQ (all.size(), expected.size()) << "the answer to a patch:Get holds " << all.size() << " parameters";
+    for (const auto& [id, value] : expected)
+        EXPECT_NEAR (all.at (id), value, 1.0e-6f) << id;
+
+    // A patch:Get for one property is answered with that one alone.
+    EXPECT_EQ (host.askForParameters ("font_size"), (std::map<std::string, float> { { "font_size", 40.0f } }));
+}
+
