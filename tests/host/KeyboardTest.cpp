@@ -261,3 +261,41 @@ TEST_F (LoadedPlugin, KeysTheWindowDoesNotUseGoOnToTheHost)
 
     window.editor->removeKeyListener (&host);
 }
+
+TEST_F (LoadedPlugin, KeysTypeWhatTheKeymapSaysAfterItChanged)
+{
+    // People who write in two scripts switch layouts all day; xdotool changes the keymap for each
+    // character the layout lacks. Each case changes the keymap while a fresh window is open and has
+    // not been clicked yet, then the user clicks into the notes and types "zzz": the key of "z" in
+    // the layout as it is then (on the German layout another key than on the US one).
+    // (Keys typed in the same instant as the click can reach another window: after a burst of keymap
+    // changes, the window manager passes the click on late, and the X focus follows it only then.)
+    struct KeymapCase { const char* what; std::vector<juce::StringArray> commands; };
+    const KeymapCase cases[] {
+        { "characters the layout lacks, typed before the click",
+          { { "env", "LC_ALL=C.UTF-8", "xdotool", "type",
+              juce::String::fromUTF8 ("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 \xe4\xbd\xa0\xe5\xa5\xbd") } } },
+        { "layouts switched back and forth", { { "setxkbmap", "ru" }, { "setxkbmap", "us" }, { "setxkbmap", "de" }, { "setxkbmap", "us" } } },
+        { "another layout in place", { { "setxkbmap", "ru" }, { "setxkbmap", "de" } } },
+    };
+
+    // The display is shared with the tests after this one: it goes back to the US layout.
+    const juce::ScopeGuard usLayoutAgain { [] { runWhileLooping ({ "setxkbmap", "us" }); } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        OpenWindow window (*plugin);
+        ASSERT_NE (window.editor, nullptr);
+
+        for (const auto& command : c.commands)
+            ASSERT_EQ (runWhileLooping (command), 0) << command.joinIntoString (" ");
+
+        ASSERT_TRUE (window.click (250, 150));
+        ASSERT_TRUE (window.key ("ctrl+End"));
+        const auto before = savedText (*plugin);
+        ASSERT_TRUE (window.type ("zzz"));
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return savedText (*plugin) == before + "zzz"; }, 5000))
+            << "the notes hold \"" << savedText (*plugin) << "\", not \"" << before << "zzz\"";
+    }
+}
