@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Debian 13's hosts on the bundles this build made, as a user of the release packages on Debian 13
-# runs them: in the Debian 13 root that install_in_a_fresh_root.sh left, with the hosts' packages
-# installed there from Debian 13, this build's bundle and the host test's files copied in, and the
-# test run as the root's user in the C locale.
+# runs them: in the Debian 13 root of hosts_root.sh (made once per machine), with this build's
+# bundle and the host test's files copied in, and the test run as the root's user in the C locale.
 #   qtractor lv2|vst3 FOLDER STAND_IN   Qtractor 1.5.4's GUI on a virtual display with a window
 #                                  manager (tests/qtractor), on the bundle of that format in FOLDER:
 #                                  every edit on an idle track marks the session modified, every time
@@ -10,44 +9,35 @@
 #                                  part of that change, unlike 0.9.31; its VST3 host has no setDirty)
 #   ardour vst3|lv2 BUNDLE         Ardour 8's headless session tool (tests/ardour): the notes and the
 #                                  parameters kept through saves and fresh processes
-# Usage: hosts_in_the_root.sh <source tree> <work folder> qtractor|ardour <arguments>
+# Usage: hosts_in_the_root.sh <source tree> qtractor|ardour <arguments>
 #        (as root, or a user who may sudo)
 set -euo pipefail
-[ "$(id -u)" -eq 0 ] || exec sudo -n "$0" "$@"
+[ "$(id -u)" -eq 0 ] || exec sudo -n --preserve-env=PARCHWILLOW_CACHE,HOME "$0" "$@"
 source_tree="$(cd "$1" && pwd)"
-work="$(cd "$2" && pwd)"
-host="$3"
-shift 3
+host="$2"
+shift 2
 
 fail() { echo "FAULT: $*" >&2; exit 1; }
-root="$work/root"
-[ -f "$root/etc/os-release" ] || fail "no Debian 13 root in $work (made by install_in_a_fresh_root.sh)"
+root="$("$source_tree/tests/debian13/hosts_root.sh" "$source_tree")" || fail "no Debian 13 root for the hosts"
 in_root="$source_tree/tests/debian13/in_the_root.sh"
+echo "[debian13] in $root:" "$("$in_root" "$root" root "dpkg-query -W -f='\${Package} \${Version}  ' qtractor ardour")"
 
-# Every host the tests drive, and what they read the screen with; the root has Xvfb and xauth from
-# the install command. The first test installs them, the others find them there.
-start=$SECONDS
-"$in_root" "$root" root "DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-    qtractor jackd2 jack-example-tools ardour xdotool openbox x11-utils x11-apps python3" \
-    > "$work/hosts-packages-$host-$1.log" 2>&1 || { tail -20 "$work/hosts-packages-$host-$1.log"; fail "installing the hosts in the root"; }
-echo "[debian13] hosts' packages there after $((SECONDS - start)) s:" \
-     "$("$in_root" "$root" root "dpkg-query -W -f='\${Package} \${Version}  ' qtractor ardour")"
-
-# The test's files, and what it runs on, under the root's user's home.
-tests="/home/musician/host-tests"
+# The test's files, and what it runs on, under the root's user's home: a folder for each test, made
+# afresh.
+tests="/home/musician/host-tests-$host-$1"
 rm -rf "$root$tests" && mkdir -p "$root$tests/tests" "$root$tests/tools" "$root$tests/files"
 cp -r "$source_tree/tests/qtractor" "$source_tree/tests/ardour" "$source_tree/tests/support" "$root$tests/tests/"
 cp "$source_tree/tools/with-window-manager.sh" "$root$tests/tools/"
 case "$host" in
   qtractor)
-    [ $# -eq 3 ] || fail "usage: $0 SOURCE WORK qtractor lv2|vst3 FOLDER STAND_IN"
+    [ $# -eq 3 ] || fail "usage: $0 SOURCE qtractor lv2|vst3 FOLDER STAND_IN"
     cp -r "$2/Parchwillow.$1" "$root$tests/files/"
     cp "$3" "$root$tests/files/alsa_seq_stand_in.so"
     command="xvfb-run --auto-servernum --server-args='-screen 0 1280x1024x24 -ardelay 60000' \
              tools/with-window-manager.sh python3 tests/qtractor/idle_track_keeps_edits.py \
-             $1 $tests/files $tests/files/alsa_seq_stand_in.so $tests/qtractor-$1-work" ;;
+             $1 $tests/files $tests/files/alsa_seq_stand_in.so $tests/qtractor-work" ;;
   ardour)
-    [ $# -eq 2 ] || fail "usage: $0 SOURCE WORK ardour vst3|lv2 BUNDLE"
+    [ $# -eq 2 ] || fail "usage: $0 SOURCE ardour vst3|lv2 BUNDLE"
     cp -a "$2" "$root$tests/files/"
     command="python3 tests/ardour/session_round_trip.py $1 $tests/files/$(basename "$2") \
              $tests/ardour-$1-work /usr/bin/ardour8-lua" ;;

@@ -5,8 +5,7 @@
 # the command ends well: its packages installed with Debian 13's names, the plug-in built with
 # Debian 13's compiler, both bundles installed, loaded by the host check and their windows captured.
 # /proc, /dev and /sys are mounted only inside a private mount namespace, so nothing stays mounted.
-# The root stays in <work folder>/root for the tests of Debian 13's hosts (tests/debian13/in_the_root.sh),
-# and the next run, or tests/debian13/remove_the_root.sh, removes it.
+# The root is made in <work folder>/root and removed when the test ends.
 # Usage: install_in_a_fresh_root.sh <source tree> <work folder>   (as root, or a user who may sudo)
 set -euo pipefail
 source_tree="$(cd "$1" && pwd)"
@@ -20,6 +19,7 @@ read -r mirror keyring < <(system_mirror)
 
 root="$work/root"
 rm -rf "$root" && mkdir -p "$work"
+trap 'rm -rf "$root"' EXIT
 start=$SECONDS
 debootstrap --variant=minbase --keyring="$keyring" --include=sudo,ca-certificates trixie "$root" "$mirror" \
     > "$work/debootstrap.log" 2>&1 || { tail -20 "$work/debootstrap.log"; fail "debootstrap of Debian 13"; }
