@@ -128,6 +128,9 @@ bool InputMethod::takeKeyEvent (const XEvent& event)
     if (isStuck())
         takeBackWaitingKeys();   // they go first
 
+    if (! quitting && ! isStuck() && ! available && ! opening && focusedWindow != 0 && event.xany.window == focusedWindow)
+        retryIfClosed (focusedWindow);
+
     if (quitting || isStuck() || ! (available || opening) || focusedWindow == 0 || event.xany.window != focusedWindow)
         return false;
 
@@ -210,18 +213,45 @@ void InputMethod::timerCallback()
         stopTimer();
 }
 
-/* The thread has waited too long for the server: the keys waiting for it are typed without it. */
+/*  The thread has waited too long for the server: the keys the server took since it last committed
+    text, then the keys waiting for it, are typed without it, and the thread drops its connection to that
+    server when it comes back, so that nothing the server answers for them later is typed again.
+*/
 void InputMethod::takeBackWaitingKeys()
 {
+    std::vector<XEvent> heldByTheServer;
     std::vector<std::pair<juce::uint64, XEvent>> waitingKeys;
 
     {
         const std::scoped_lock lock (mutex);
+        givenUp = true;
+        heldByTheServer.swap (keysWithTheServer);
         waitingKeys.swap (keysNotYetFiltered);
     }
 
+    available = false;
+    opening = false;
+
+    for (auto& key : heldByTheServer)
+        handleAsTyped (key);
+
     for (auto& key : waitingKeys)
         handleAsTyped (key.second);
+}
+
+/*  Keys type without the input method while it is closed (its server died, or it was given up): a
+    key typed into the text box looks for a server again, now and then, so that composition comes
+    back with the next keys once one has registered, with no click needed.
+*/
+void InputMethod::retryIfClosed (::Window window)
+{
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (lastRetry != 0 && now - lastRetry < 500)
+        return;
+
+    lastRetry = now;
+    post ([this, window] { imRetry (window); });
 }
 
 /* A key the server did not take, handled as if there were no input method. */
@@ -336,6 +366,8 @@ void InputMethod::run()
             [[maybe_unused]] const auto readBytes = ::read (wakeFd, &count, sizeof (count));
         }
 
+        const auto givenUpNow = [this] { const std::scoped_lock lock (mutex); return givenUp; };
+
         for (;;)
         {
             std::function<void()> request;
@@ -343,7 +375,7 @@ void InputMethod::run()
             {
                 const std::scoped_lock lock (mutex);
 
-                if (quitting || requests.empty())
+                if (quitting || givenUp || requests.empty())
                     break;
 
                 request = std::move (requests.front());
@@ -353,8 +385,14 @@ void InputMethod::run()
             whileBusy (request);
         }
 
-        readServerEvents();
-        probeIfSilent();
+        if (! givenUpNow())
+        {
+            readServerEvents();
+            probeIfSilent();
+        }
+
+        if (givenUpNow() && ! quitting)
+            reconnect();
     }
 
     // Nothing more is said to the server (it may be gone): closing the connection ends the input
@@ -493,6 +531,20 @@ void InputMethod::serverGone (XIM, XPointer self, XPointer)
     method.contexts.clear();
     method.contextFocused = 0;
 
+    // The keys it took since it last committed text (it was composing from them, or never answered
+    // them) type without it, before any typed after them.
+    std::vector<XEvent> heldByTheServer;
+
+    {
+        const std::scoped_lock lock (method.mutex);
+        heldByTheServer.swap (method.keysWithTheServer);
+    }
+
+    method.firstUnansweredKey = 0;
+
+    for (auto& key : heldByTheServer)
+        method.passBack (key);
+
     while (! method.preedits.empty())
         method.clearPreedit (method.preedits.begin()->first);
 }
@@ -557,6 +609,7 @@ void InputMethod::imFocus (::Window window, juce::Point<int> caret)
 
     opening = false;   // the attempt is over, whatever came of it
 
+    lastFocused = window;
     auto ic = contextFor (window, true);
 
     if (ic == nullptr)
@@ -612,6 +665,7 @@ void InputMethod::imReset (::Window window)
     {
         char* composed = nullptr;
         whileBusy ([&] { composed = x11.utf8ResetIC (ic); });
+        keysComposed();   // what was composed from them is committed, or dropped
 
         if (composed != nullptr)
         {
@@ -648,6 +702,7 @@ int InputMethod::preeditStarted (XIC, XPointer, XPointer)
 void InputMethod::preeditDone (XIC ic, XPointer self, XPointer)
 {
     auto& method = *reinterpret_cast<InputMethod*> (self);
+    method.keysComposed();
     method.clearPreedit (method.windowOf (ic));
 }
 
@@ -803,7 +858,14 @@ void InputMethod::imFilterKey (juce::uint64 key, XEvent event)
     // it back, or keeps it.
     if (im != nullptr && contextFor (event.xany.window, false) != nullptr && x11.filterEvent (&copy, None))
     {
-        lastFilteredKey = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
+        {
+            const std::scoped_lock lock (mutex);
+            keysWithTheServer.push_back (event);
+        }
+
+        if (firstUnansweredKey == 0)
+            firstUnansweredKey = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
+
         return;
     }
 
@@ -816,7 +878,17 @@ void InputMethod::readServerEvents()
     {
         XEvent event;
         x11.nextEvent (display, &event);
-        lastServerEvent = juce::Time::getMillisecondCounter();
+
+        {
+            // Once the message thread has typed the server's keys without it, nothing more is
+            // taken from this connection.
+            const std::scoped_lock lock (mutex);
+
+            if (givenUp)
+                return;
+        }
+
+        firstUnansweredKey = 0;   // the server is answering
 
         if (event.type != keyPressEventType && event.type != KeyRelease)
         {
@@ -865,6 +937,7 @@ void InputMethod::takeHandedBack (XEvent& first)
         }
         else
         {
+            keyHandedBack (event);
             passBack (event);
         }
     }
@@ -899,6 +972,7 @@ void InputMethod::commit (XIC ic, XEvent& event)
     if ((status == XLookupChars || status == XLookupBoth) && length > 0)
     {
         patienceMs = stuckAfterMs;   // the server is up and running
+        keysComposed();
         deliver (event.xany.window, juce::String::fromUTF8 (text, length));
     }
 }
@@ -908,6 +982,13 @@ void InputMethod::deliver (::Window window, const juce::String& committed)
 {
     if (committed.isEmpty())
         return;
+
+    {
+        const std::scoped_lock lock (mutex);
+
+        if (givenUp)
+            return;   // for keys that have been typed without the server
+    }
 
     juce::MessageManager::callAsync ([window, committed]
     {
@@ -919,6 +1000,13 @@ void InputMethod::deliver (::Window window, const juce::String& committed)
 /* A key the server handed back (or never took) goes to JUCE's window as typed, on the message thread. */
 void InputMethod::passBack (XEvent event)
 {
+    {
+        const std::scoped_lock lock (mutex);
+
+        if (givenUp)
+            return;   // typed without the server already
+    }
+
     juce::MessageManager::callAsync ([event]() mutable
     {
         if (instance == nullptr)
@@ -930,24 +1018,87 @@ void InputMethod::passBack (XEvent event)
 }
 
 /*  Xlib hands keys to the server without waiting: a server that stops answering would take every
-    key and type nothing. After a key with no word from the server for a while, ask it something
-    that it must answer; a server that does not answer leaves the thread stuck, and the message
-    thread gives the input method up.
+    key and type nothing. When the server has said nothing for a while since the first key it was
+    given and has not answered (counted from that key, so that typing on does not put it off), it is
+    asked something that it must answer; a server that does not answer leaves the thread stuck, and
+    the message thread types those keys without it. An answer is an answer for every key before it.
 */
 void InputMethod::probeIfSilent()
 {
-    const auto filtered = lastFilteredKey;
-
-    if (filtered == 0 || im == nullptr || juce::Time::getMillisecondCounter() - filtered < probeAfterMs)
-        return;
-
-    lastFilteredKey = 0;
-
-    if (lastServerEvent >= filtered)
+    if (firstUnansweredKey == 0 || im == nullptr || juce::Time::getMillisecondCounter() - firstUnansweredKey < (juce::uint32) probeAfterMs)
         return;
 
     if (auto ic = contextFor (contextFocused, false))
         setSpot (ic, spots[contextFocused]);
+
+    firstUnansweredKey = 0;
+}
+
+/* The server committed text, or ended the word it was composing: the keys it took are its. */
+void InputMethod::keysComposed()
+{
+    const std::scoped_lock lock (mutex);
+    keysWithTheServer.clear();
+}
+
+/* A key the server handed back is typed as it is: it is not one of the keys it is composing from. */
+void InputMethod::keyHandedBack (const XEvent& key)
+{
+    const std::scoped_lock lock (mutex);
+
+    for (auto it = keysWithTheServer.begin(); it != keysWithTheServer.end(); ++it)
+        if (it->type == key.type && it->xkey.keycode == key.xkey.keycode && it->xkey.time == key.xkey.time)
+        {
+            keysWithTheServer.erase (it);
+            return;
+        }
+}
+
+/*  The message thread has typed the keys of a server that did not answer without it: the connection
+    to that server is closed (with whatever it still has to say), and a new one opened for the text
+    box that had the keys.
+*/
+void InputMethod::reconnect()
+{
+    while (! preedits.empty())
+        clearPreedit (preedits.begin()->first);
+
+    const auto known = spots.find (lastFocused);
+    const auto caret = known != spots.end() ? juce::Point<int> (known->second.x, known->second.y) : juce::Point<int>();
+    im = nullptr;
+    contexts.clear();
+    spots.clear();
+    contextFocused = 0;
+    firstUnansweredKey = 0;
+    whileBusy ([this] { x11.closeDisplay (display); });
+    display = x11.openDisplay (nullptr);
+
+    {
+        const std::scoped_lock lock (mutex);
+        givenUp = false;
+        keysWithTheServer.clear();
+    }
+
+    if (display == nullptr)
+    {
+        quitting = true;   // no key is taken any more
+        return;
+    }
+
+    lastFailedOpen = 0;
+
+    if (lastFocused != 0)
+        imFocus (lastFocused, caret);
+}
+
+/* A key was typed while the input method was closed: a server is looked for again. */
+void InputMethod::imRetry (::Window window)
+{
+    if (im != nullptr || window != lastFocused)
+        return;
+
+    const auto known = spots.find (window);
+    imFocus (window, known != spots.end() ? juce::Point<int> (known->second.x, known->second.y) : juce::Point<int>());
 }
 
 //==============================================================================

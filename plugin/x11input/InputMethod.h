@@ -19,8 +19,13 @@ namespace parchwillow::x11input
     its own: Xlib waits for the server's replies with no time limit, and a server that hangs or dies
     in the middle of one would otherwise freeze the message thread for good. The message thread only
     hands key events over and takes back the keys the server does not use and the text it commits.
-    While the thread is stuck in a call for more than a moment, keys not yet handed to the server,
-    and every key after them, are typed as without an input method, until the server answers again.
+    A server that has said nothing for a moment since the first key it was given is asked something
+    it must answer; while the thread waits for that (or is stuck in any call) for more than a
+    moment, the keys the server took since it last committed text (what it was composing from them,
+    and the keys it never answered), and every key after them, are typed as without an input method,
+    in order; so are they when the server dies. The connection to that server is then dropped, so that what
+    it answers later types nothing a second time, and a new one is made when it answers again (or,
+    for a server that died, when one registers again and the next key is typed).
 
     The input method is opened in a UTF-8 locale of Xlib's own (Xlib's locale database, not the
     C library's), so that committed text arrives whole whatever the process locale is: in a plug-in
@@ -73,6 +78,7 @@ private:
     bool isStuck() const;
     void timerCallback() override;
     void takeBackWaitingKeys();
+    void retryIfClosed (::Window);
     void handleAsTyped (XEvent);
     void insertCommittedText (::Window, const juce::String&);
     void showComposition (::Window, CompositionView::Composition);
@@ -118,6 +124,10 @@ private:
     void deliver (::Window, const juce::String&);
     void passBack (XEvent);
     void probeIfSilent();
+    void reconnect();
+    void imRetry (::Window);
+    void keysComposed();
+    void keyHandedBack (const XEvent&);
 
     // What the server is composing, when it reports it (XIMPreeditCallbacks); Xlib calls these while
     // it reads the server's messages on this thread.
@@ -181,8 +191,12 @@ private:
     std::mutex mutex;
     std::deque<std::function<void()>> requests;
     std::vector<std::pair<juce::uint64, XEvent>> keysNotYetFiltered;
+    // The keys the server took since it last committed text or ended a word: what it is composing
+    // from them would die with it.
+    std::vector<XEvent> keysWithTheServer;
     std::atomic<juce::uint32> busySince { 0 }, patienceMs { firstUseStuckAfterMs };
     std::atomic<bool> quitting { false }, available { false }, opening { false }, finished { false };
+    bool givenUp = false;   // the message thread typed the server's keys without it: its connection goes
     int wakeFd = -1;
 
     // The message thread
@@ -191,6 +205,7 @@ private:
     std::map<::Window, std::unique_ptr<CompositionView>> compositionViews;
     juce::uint64 lastKey = 0;
     bool handingBackAKey = false;
+    juce::uint32 lastRetry = 0;
 
     // The input method's thread
     Symbols x11;
@@ -201,7 +216,8 @@ private:
     std::map<::Window, Preedit> preedits;
     bool canDrawPreedit = false, offersRootStyle = false, offersOnTheSpot = false;
     ::Window contextFocused = 0;
-    juce::uint32 lastServerEvent = 0, lastFilteredKey = 0, lastFailedOpen = 0;
+    juce::uint32 firstUnansweredKey = 0, lastFailedOpen = 0;
+    ::Window lastFocused = 0;
     std::thread thread;
 
     JUCE_DECLARE_NON_COPYABLE (InputMethod)

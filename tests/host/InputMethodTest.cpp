@@ -291,19 +291,39 @@ TEST_F (InputMethod, AServerThatDiesLeavesTheCommittedTextAndTheKeys)
     EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao + "abc")) << savedText (*plugin);
 }
 
-TEST_F (InputMethod, WhileAServerHangsKeysTypeWithoutIt)
+TEST_F (InputMethod, KeysTypedWhileTheServerDiesAllArriveInOrder)
 {
     ASSERT_TRUE (pressKeys ("n i h a o space"));
     ASSERT_TRUE (savedTextBecomes ("Notes: " + nihao)) << savedText (*plugin);
 
-    // The server stops answering with a word half composed: those keys are the server's and are
-    // lost with it, but the host's message thread goes on, and within a moment keys type without it.
-    ASSERT_TRUE (server->signalProcess ("ibus-x11", SIGSTOP));
-    ASSERT_TRUE (pressKeys ("n i"));
-    runMessageLoop (2500);
+    // The server is killed while the user types, a key every 120 ms: the keys it was given and never
+    // answered, and every key after them, type as without it, in order.
+    std::thread killer ([this] { juce::Thread::sleep (700); server->signalProcess ("ibus-x11", SIGKILL); });
+    const auto pressed = pressKeys ("a b c d e f g h i j k l m n o p q r s t");
+    killer.join();
+    ASSERT_TRUE (pressed);
+    EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao + "abcdefghijklmnopqrst")) << savedText (*plugin);
+}
 
-    ASSERT_TRUE (pressKeys ("a b c"));
-    EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao + "abc")) << savedText (*plugin);
+TEST_F (InputMethod, KeysTypedWhileTheServerHangsArriveOnceAndInOrder)
+{
+    ASSERT_TRUE (pressKeys ("n i h a o space"));
+    ASSERT_TRUE (savedTextBecomes ("Notes: " + nihao)) << savedText (*plugin);
+
+    // The server stops answering while the user types on, a key every 120 ms: the keys it took and
+    // never answered, and every key after them, type as without it, each once and in order.
+    ASSERT_TRUE (server->signalProcess ("ibus-x11", SIGSTOP));
+    ASSERT_TRUE (pressKeys ("a b c d e f g h i j k l m n o p q r s t"));
+    const auto typed = "Notes: " + nihao + "abcdefghijklmnopqrst";
+    EXPECT_TRUE (savedTextBecomes (typed)) << savedText (*plugin);
+
+    // It answers again: what it still held of those keys types nothing a second time, and the next
+    // keys compose through it again, with no click needed.
+    ASSERT_TRUE (server->signalProcess ("ibus-x11", SIGCONT));
+    runMessageLoop (2000);
+    EXPECT_EQ (savedText (*plugin), typed);
+    ASSERT_TRUE (pressKeys ("n i h a o space"));
+    EXPECT_TRUE (savedTextBecomes (typed + nihao)) << savedText (*plugin);
 }
 
 //==============================================================================
