@@ -7,17 +7,14 @@
 #include "ConnectedPlugin.h"
 
 #include "pluginterfaces/gui/iplugview.h"
+#include "RunWhile.h"
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 // After the SDK's headers: Xlib's macros (None, Bool) would break them.
 #include <X11/Xlib.h>
@@ -166,29 +163,8 @@ namespace
         /** Runs a command (xdotool) to its end while the loop goes on. */
         int runWhile (std::vector<std::string> command)
         {
-            std::vector<char*> argv;
-            for (auto& argument : command)
-                argv.push_back (argument.data());
-            argv.push_back (nullptr);
-
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init (&actions);
-            posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-            pid_t pid = 0;
-            const auto spawned = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
-            posix_spawn_file_actions_destroy (&actions);
-            if (spawned != 0)
-                return -1;
-
-            for (int status = 0;;)
-            {
-                const auto ended = waitpid (pid, &status, WNOHANG);
-                if (ended == pid)
-                    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-                if (ended < 0)
-                    return -1;
-                runFor (std::chrono::milliseconds (10));
-            }
+            return parchwillow::host::runWhile (std::move (command),
+                                                [this] (int milliseconds) { runFor (std::chrono::milliseconds (milliseconds)); });
         }
 
         struct Handler { Linux::IEventHandler* handler; Linux::FileDescriptor fd; };
