@@ -128,9 +128,6 @@ bool InputMethod::takeKeyEvent (const XEvent& event)
     if (isStuck())
         takeBackWaitingKeys();   // they go first
 
-    if (! quitting && ! isStuck() && ! available && ! opening && focusedWindow != 0 && event.xany.window == focusedWindow)
-        retryIfClosed (focusedWindow);
-
     if (quitting || isStuck() || ! (available || opening) || focusedWindow == 0 || event.xany.window != focusedWindow)
         return false;
 
@@ -239,20 +236,6 @@ void InputMethod::takeBackWaitingKeys()
         handleAsTyped (key.second);
 }
 
-/*  Keys type without the input method while it is closed (its server died, or it was given up): a
-    key typed into the text box looks for a server again, now and then, so that composition comes
-    back with the next keys once one has registered, with no click needed.
-*/
-void InputMethod::retryIfClosed (::Window window)
-{
-    const auto now = juce::Time::getMillisecondCounter();
-
-    if (lastRetry != 0 && now - lastRetry < 500)
-        return;
-
-    lastRetry = now;
-    post ([this, window] { imRetry (window); });
-}
 
 /* A key the server did not take, handled as if there were no input method. */
 void InputMethod::handleAsTyped (XEvent event)
@@ -1089,16 +1072,6 @@ void InputMethod::reconnect()
 
     if (lastFocused != 0)
         imFocus (lastFocused, caret);
-}
-
-/* A key was typed while the input method was closed: a server is looked for again. */
-void InputMethod::imRetry (::Window window)
-{
-    if (im != nullptr || window != lastFocused)
-        return;
-
-    const auto known = spots.find (window);
-    imFocus (window, known != spots.end() ? juce::Point<int> (known->second.x, known->second.y) : juce::Point<int>());
 }
 
 //==============================================================================

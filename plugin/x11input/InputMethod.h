@@ -23,9 +23,9 @@ namespace parchwillow::x11input
     it must answer; while the thread waits for that (or is stuck in any call) for more than a
     moment, the keys the server took since it last committed text (what it was composing from them,
     and the keys it never answered), and every key after them, are typed as without an input method,
-    in order; so are they when the server dies. The connection to that server is then dropped, so that what
-    it answers later types nothing a second time, and a new one is made when it answers again (or,
-    for a server that died, when one registers again and the next key is typed).
+    in order; so are they when the server dies. The connection to a server given up is dropped when
+    the thread is back, so that what the server says later about those keys types nothing a second
+    time, and a new one is made for the text box that had the keys.
 
     The input method is opened in a UTF-8 locale of Xlib's own (Xlib's locale database, not the
     C library's), so that committed text arrives whole whatever the process locale is: in a plug-in
@@ -78,7 +78,6 @@ private:
     bool isStuck() const;
     void timerCallback() override;
     void takeBackWaitingKeys();
-    void retryIfClosed (::Window);
     void handleAsTyped (XEvent);
     void insertCommittedText (::Window, const juce::String&);
     void showComposition (::Window, CompositionView::Composition);
@@ -125,7 +124,6 @@ private:
     void passBack (XEvent);
     void probeIfSilent();
     void reconnect();
-    void imRetry (::Window);
     void keysComposed();
     void keyHandedBack (const XEvent&);
 
@@ -205,7 +203,6 @@ private:
     std::map<::Window, std::unique_ptr<CompositionView>> compositionViews;
     juce::uint64 lastKey = 0;
     bool handingBackAKey = false;
-    juce::uint32 lastRetry = 0;
 
     // The input method's thread
     Symbols x11;
