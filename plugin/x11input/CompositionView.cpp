@@ -76,10 +76,24 @@ void CompositionView::paint (juce::Graphics& g)
         g.drawSingleLineText (text, 0, juce::roundToInt (baseline));
     }
 
-    // Underlined, as composed text is everywhere, with the server's caret in it.
-    g.setColour (textColour);
+    // Underlined, as composed text is everywhere, with the server's caret in it; where the server
+    // asks for the text in reverse, the underline and the caret are reversed too, so that they show.
     const auto underline = juce::jmax (1.0f, font.getHeight() / 15.0f);
-    g.fillRect (0.0f, baseline + font.getDescent() * 0.5f, xOf (text.length()), underline);
-    g.fillRect (xOf (composition.caret), 0.0f, juce::jmax (1.0f, font.getHeight() / 12.0f), (float) getHeight());
+    const auto drawUnderlineAndCaret = [&]
+    {
+        g.fillRect (0.0f, baseline + font.getDescent() * 0.5f, xOf (text.length()), underline);
+        g.fillRect (xOf (composition.caret), 0.0f, juce::jmax (1.0f, font.getHeight() / 12.0f), (float) getHeight());
+    };
+
+    g.setColour (textColour);
+    drawUnderlineAndCaret();
+
+    for (auto range : composition.highlighted)
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (juce::Rectangle<float> (xOf (range.getStart()), 0.0f, xOf (range.getEnd()) - xOf (range.getStart()), (float) getHeight()).getSmallestIntegerContainer());
+        g.setColour (backgroundColour);
+        drawUnderlineAndCaret();
+    }
 }
 } // namespace parchwillow::x11input
