@@ -12,12 +12,23 @@ void CompositionView::show (juce::Component& textBox, juce::Rectangle<int> caret
 {
     composition = std::move (newComposition);
 
+    restOfTheLine.clear();
+
     // In the text box's own font and colours, so that the word looks as it will once committed.
     if (auto* editor = dynamic_cast<juce::TextEditor*> (&textBox))
     {
         font = editor->getFont();
         textColour = editor->findColour (juce::TextEditor::textColourId);
         backgroundColour = editor->findColour (juce::TextEditor::backgroundColourId);
+
+        // The text after the caret on its line is drawn after the word, pushed aside as the word
+        // will push it once committed (cut at the box's edge, where the box would wrap it).
+        const auto caretIndex = editor->getCaretPosition();
+        const auto lineEnd = editor->getTextIndexAt (editor->getWidth() - 1, caret.getCentreY());
+
+        if (lineEnd > caretIndex)
+            restOfTheLine = editor->getTextInRange ({ caretIndex, lineEnd }).upToFirstOccurrenceOf ("\n", false, false)
+                                                                           .upToFirstOccurrenceOf ("\r", false, false);
     }
     else
     {
@@ -30,11 +41,13 @@ void CompositionView::show (juce::Component& textBox, juce::Rectangle<int> caret
     if (! backgroundColour.isOpaque())
         backgroundColour = juce::Colours::white.overlaidWith (backgroundColour);
 
-    const auto width = juce::GlyphArrangement::getStringWidthInt (font, composition.text) + 2;
+    const auto wordWidth = juce::GlyphArrangement::getStringWidthInt (font, composition.text) + 2;
+    const auto restWidth = restOfTheLine.isEmpty() ? 0 : juce::GlyphArrangement::getStringWidthInt (font, restOfTheLine);
     const auto height = juce::jmax (caret.getHeight(), juce::roundToInt (font.getHeight()));
 
-    // Over the text after the caret, kept inside the box when the caret is near its right edge.
-    const auto x = juce::jmax (0, juce::jmin (caret.getX(), textBox.getWidth() - width));
+    // Over the text after the caret, the word kept inside the box when the caret is near its right edge.
+    const auto x = juce::jmax (0, juce::jmin (caret.getX(), textBox.getWidth() - wordWidth));
+    const auto width = juce::jmax (wordWidth, juce::jmin (wordWidth + restWidth, textBox.getWidth() - x));
 
     if (getParentComponent() != &textBox)
         textBox.addAndMakeVisible (this);
@@ -66,6 +79,7 @@ void CompositionView::paint (juce::Graphics& g)
 
     g.setColour (textColour);
     g.drawSingleLineText (text, 0, juce::roundToInt (baseline));
+    g.drawSingleLineText (restOfTheLine, juce::roundToInt (xOf (text.length())), juce::roundToInt (baseline));
 
     // The highlighted characters again, in the background's colour on the text's.
     for (auto range : composition.highlighted)

@@ -6,7 +6,8 @@ namespace parchwillow::x11input
 {
 /**
     The word an input method is composing, drawn in the text box at its caret and underlined, as
-    desktop applications show it (the part being converted, if the server marks one, in reverse).
+    desktop applications show it (the part being converted, if the server marks one, in reverse),
+    with the rest of the caret's line after it, pushed aside as the word will push it.
 
     It is a view laid over the text box, not text in it: what is being composed is not yet the
     user's text, so it never reaches the box's text, its undo history or anything the box reports,
@@ -37,6 +38,7 @@ private:
     juce::Colour textColour, backgroundColour;
     juce::GlyphArrangement glyphs;
     Composition composition;
+    juce::String restOfTheLine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompositionView)
 };

@@ -262,6 +262,50 @@ TEST_F (InputMethod, AWordBeingComposedIsShownAtTheCaretAndNeverSaved)
     expectCompositionShownAndNeverSaved ("n i h a o", "space", nihao, "ibus-pinyin-composing.png");
 }
 
+TEST_F (InputMethod, AWordComposedInTheMiddleOfALinePushesTheRestAside)
+{
+    ASSERT_TRUE (pressKeys ("1 2 Left"));
+    ASSERT_TRUE (savedTextBecomes ("Notes: 12")) << savedText (*plugin);
+
+    // The "2" after the caret moves aside for the word being composed, as it will once the word is
+    // committed: it shows to the right of where the word ends, and nothing composed is saved.
+    const auto before = window->grab();
+    ASSERT_TRUE (pressKeys ("n i h a o"));
+    runMessageLoop (1500);
+    const auto during = window->grab();
+    keepScreenshot (during, "ibus-pinyin-composing-mid-line.png");
+    EXPECT_EQ (savedText (*plugin), "Notes: 12");
+
+    // The "2" as the box drew it before (the first line's last inked columns), found again further
+    // right while the word is composed: the same pixels, give or take the smoothing of its edges.
+    const auto brightness = [] (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getBrightness(); };
+    const auto background = brightness (before, 480, 20);
+    int lastInked = -1;
+    for (int x = 12; x < 480; ++x)
+        for (int y = 12; y < 36; ++y)
+            if (std::abs (brightness (before, x, y) - background) > 0.5f)
+                lastInked = x;
+    ASSERT_GT (lastInked, 20);
+    const int glyphWidth = 8, glyphLeft = lastInked - glyphWidth + 1;
+    const auto differenceAt = [&] (int shift)
+    {
+        float difference = 0.0f;
+        for (int x = 0; x < glyphWidth; ++x)
+            for (int y = 12; y < 36; ++y)
+                difference += std::abs (brightness (during, glyphLeft + shift + x, y) - brightness (before, glyphLeft + x, y));
+        return difference;
+    };
+    int bestShift = 0;
+    for (int shift = 0; shift < 200; ++shift)
+        if (differenceAt (shift) < differenceAt (bestShift))
+            bestShift = shift;
+    EXPECT_GE (bestShift, 10) << "the text after the caret did not move aside (best match " << bestShift << " px to the right)";
+    EXPECT_LT (differenceAt (bestShift), 0.1f * glyphWidth * 24) << "the text after the caret is not shown";
+
+    ASSERT_TRUE (pressKeys ("space"));
+    EXPECT_TRUE (savedTextBecomes ("Notes: 1" + nihao + "2")) << savedText (*plugin);
+}
+
 TEST_F (InputMethod, AHalfComposedWordGoesWithTheWindow)
 {
     ASSERT_TRUE (pressKeys ("n i h a o space n i"));
