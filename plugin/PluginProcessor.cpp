@@ -271,19 +271,13 @@ void ParchwillowAudioProcessor::setColour (const ColourParameterIds& ids, juce::
     // A channel that moves to another grid step is the user's edit, and is made as one gesture, as a
     // slider's drag is: hosts that record automation or mark their project modified at a gesture's
     // end see it as such. A channel that lands on the step the parameter already holds (the
-    // background picker reports its colour each time the window opens) is written as no gesture, and
-    // only if that moves the value onto the grid: the default 0.2f is not bit for bit the grid's 0.2.
-    // A write that changes nothing is not made, since hosts without a gesture to go by (Qtractor's
-    // VST3 host) mark their project modified for every value the plug-in reports.
+    // background picker reports its colour each time the window opens) is written all the same, but
+    // as no gesture. Half a step apart, because the default 0.2f is not bit for bit the grid's 0.2.
     for (const auto& [id, byte] : channels)
         if (auto* parameter = findParameter (id))
         {
             const auto value = static_cast<float> (byte) / 255.0f;
-            const auto onTheGrid = parameter->range.snapToLegalValue (parameter->convertFrom0to1 (value));
-            const auto isEdit = std::abs (onTheGrid - parameter->get()) >= 0.5f * parameter->range.interval;
-
-            if (! isEdit && juce::exactlyEqual (onTheGrid, parameter->get()))
-                continue;
+            const auto isEdit = std::abs (parameter->convertFrom0to1 (value) - parameter->get()) >= 0.5f * parameter->range.interval;
 
             if (isEdit)
                 parameter->beginChangeGesture();
