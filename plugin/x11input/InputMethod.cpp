@@ -236,7 +236,6 @@ void InputMethod::takeBackWaitingKeys()
         handleAsTyped (key.second);
 }
 
-
 /* A key the server did not take, handled as if there were no input method. */
 void InputMethod::handleAsTyped (XEvent event)
 {
@@ -349,8 +348,6 @@ void InputMethod::run()
             [[maybe_unused]] const auto readBytes = ::read (wakeFd, &count, sizeof (count));
         }
 
-        const auto givenUpNow = [this] { const std::scoped_lock lock (mutex); return givenUp; };
-
         for (;;)
         {
             std::function<void()> request;
@@ -368,13 +365,13 @@ void InputMethod::run()
             whileBusy (request);
         }
 
-        if (! givenUpNow())
+        if (! isGivenUp())
         {
             readServerEvents();
             probeIfSilent();
         }
 
-        if (givenUpNow() && ! quitting)
+        if (isGivenUp() && ! quitting)
             reconnect();
     }
 
@@ -862,14 +859,10 @@ void InputMethod::readServerEvents()
         XEvent event;
         x11.nextEvent (display, &event);
 
-        {
-            // Once the message thread has typed the server's keys without it, nothing more is
-            // taken from this connection.
-            const std::scoped_lock lock (mutex);
-
-            if (givenUp)
-                return;
-        }
+        // Once the message thread has typed the server's keys without it, nothing more is taken
+        // from this connection.
+        if (isGivenUp())
+            return;
 
         firstUnansweredKey = 0;   // the server is answering
 
@@ -966,12 +959,8 @@ void InputMethod::deliver (::Window window, const juce::String& committed)
     if (committed.isEmpty())
         return;
 
-    {
-        const std::scoped_lock lock (mutex);
-
-        if (givenUp)
-            return;   // for keys that have been typed without the server
-    }
+    if (isGivenUp())
+        return;   // for keys that have been typed without the server
 
     juce::MessageManager::callAsync ([window, committed]
     {
@@ -983,12 +972,8 @@ void InputMethod::deliver (::Window window, const juce::String& committed)
 /* A key the server handed back (or never took) goes to JUCE's window as typed, on the message thread. */
 void InputMethod::passBack (XEvent event)
 {
-    {
-        const std::scoped_lock lock (mutex);
-
-        if (givenUp)
-            return;   // typed without the server already
-    }
+    if (isGivenUp())
+        return;   // typed without the server already
 
     juce::MessageManager::callAsync ([event]() mutable
     {
@@ -1015,6 +1000,12 @@ void InputMethod::probeIfSilent()
         setSpot (ic, spots[contextFocused]);
 
     firstUnansweredKey = 0;
+}
+
+bool InputMethod::isGivenUp()
+{
+    const std::scoped_lock lock (mutex);
+    return givenUp;
 }
 
 /* The server committed text, or ended the word it was composing: the keys it took are its. */

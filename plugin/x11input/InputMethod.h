@@ -124,6 +124,7 @@ private:
     void passBack (XEvent);
     void probeIfSilent();
     void reconnect();
+    bool isGivenUp();
     void keysComposed();
     void keyHandedBack (const XEvent&);
 

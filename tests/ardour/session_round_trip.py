@@ -198,10 +198,13 @@ if plugin:isnil () then print ("FAILED: the track lost its plug-in") return end
 """
 
 
-def printed_number(output, label):
-    """The number a script printed after a label on its line, or None (Lua prints nil as nothing)."""
-    seen = re.search(re.escape(label) + r"[ \t]+([-+.\deE]+)(?=\s)", output)
-    return float(seen.group(1)) if seen else None
+def expect_printed(output, expected, what, faults):
+    """Each number a script printed after its label, as expected (Lua prints nil as nothing)."""
+    for label, value in expected:
+        seen = re.search(re.escape(label) + r"[ \t]+([-+.\deE]+)(?=\s)", output)
+        number = float(seen.group(1)) if seen else None
+        if number is None or abs(number - value) > 1e-6:
+            faults.append(f"{what} {label} {number}, not {value}")
 
 
 def check_saved(name, blob, faults, expected_parameters):
@@ -239,10 +242,7 @@ print ("text red:", ARDOUR.LuaAPI.get_processor_param (plugin, {TEXT_RED_INDEX})
     check_saved("the reopened session's save", first_reopen, faults, expected)
     check_saved("the second reopening's save", read_chunk(session_file)[1], faults, expected)
 
-    for label, value in (("font size:", FONT_SIZE_NORMALISED), ("text red:", TEXT_RED)):
-        seen = printed_number(output, label)
-        if seen is None or abs(seen - value) > 1e-6:
-            faults.append(f"Ardour reads back {label} {seen}, not {value}")
+    expect_printed(output, (("font size:", FONT_SIZE_NORMALISED), ("text red:", TEXT_RED)), "Ardour reads back", faults)
     return faults
 
 
@@ -283,10 +283,8 @@ print ("font size:", ARDOUR.LuaAPI.get_plugin_insert_property (insert, "{PLUGIN_
 ARDOUR.LuaAPI.set_plugin_insert_property (insert, "{PLUGIN_URI}:text_g", {TEXT_GREEN})
 print ("text green:", ARDOUR.LuaAPI.get_plugin_insert_property (insert, "{PLUGIN_URI}:text_g"))
 """), environment)
-        for label, value in (("font size:", FONT_SIZE), ("text green:", TEXT_GREEN)):
-            seen = printed_number(output, label)
-            if seen is None or abs(seen - value) > 1e-6:
-                faults.append(f"Ardour shows the LV2 plug-in's {label} {seen}, not {value}")
+        expect_printed(output, (("font size:", FONT_SIZE), ("text green:", TEXT_GREEN)),
+                       "Ardour shows the LV2 plug-in's", faults)
         check_saved("the save after Ardour set a parameter", read_lv2_blob(session_dir), faults,
                     {"font_size": FONT_SIZE, "text_g": TEXT_GREEN})
     return faults

@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
 # The Debian 13 root that Debian 13's hosts run in for the suite, made once per machine under the
-# bootstrap's cache and made again when its package list below changes: a minimal root made with
-# debootstrap from this machine's own Debian mirror, a user in it (musician), and the hosts, JACK,
-# a virtual display, a window manager and xdotool installed there from Debian 13. Prints the root's
-# path. Mounts happen only inside private mount namespaces (tests/debian13/in_the_root.sh).
-# MusE and jalv are there for checks by hand in the root (docs/hosts.md says how).
+# bootstrap's cache and made again when its package list below changes: a minimal root
+# (make_a_root.sh), and the hosts, JACK, a virtual display, a window manager and xdotool installed
+# there from Debian 13. Prints the root's path. Mounts happen only inside private mount namespaces
+# (tests/debian13/in_the_root.sh).
+# MusE and jalv are there for checks by hand in the root (docs/development.md says how).
 # Usage: hosts_root.sh <source tree>   (as root, or a user who may sudo)
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] || exec sudo -n --preserve-env=PARCHWILLOW_CACHE,HOME "$0" "$@"
 source_tree="$(cd "$1" && pwd)"
 fail() { echo "FAULT: $*" >&2; exit 1; }
 source "$source_tree/tools/paths.sh"
-source "$source_tree/tools/system-mirror.sh"
 
 packages="ardour qtractor muse jalv jackd2 jack-example-tools xvfb xauth openbox xdotool x11-utils x11-apps python3"
 folder="$CACHE/debian13-hosts"
@@ -26,14 +25,9 @@ if [ -f "$root/etc/os-release" ] && [ "$(cat "$folder/packages" 2>/dev/null)" = 
     exit 0
 fi
 
-rm -rf "$root" "$folder/packages"
-read -r mirror keyring < <(system_mirror)
+rm -f "$folder/packages"
 start=$SECONDS
-debootstrap --variant=minbase --keyring="$keyring" --include=sudo,ca-certificates trixie "$root" "$mirror" \
-    > "$folder/debootstrap.log" 2>&1 || { tail -20 "$folder/debootstrap.log" >&2; fail "debootstrap of Debian 13"; }
-grep -q '^VERSION_ID="13"' "$root/etc/os-release" || fail "the root is not Debian 13"
-chroot "$root" useradd -m -s /bin/bash musician
-echo "127.0.1.1 $(hostname)" >> "$root/etc/hosts"
+"$source_tree/tests/debian13/make_a_root.sh" "$source_tree" "$root"
 "$source_tree/tests/debian13/in_the_root.sh" "$root" root \
     "DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $packages && apt-get clean" \
     > "$folder/packages.log" 2>&1 || { tail -20 "$folder/packages.log" >&2; fail "installing the hosts in the root"; }

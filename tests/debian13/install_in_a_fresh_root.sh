@@ -14,22 +14,15 @@ work="$2"
 [ "$(id -u)" -eq 0 ] || exec sudo -n "$0" "$@"
 
 fail() { echo "FAULT: $*" >&2; exit 1; }
-source "$source_tree/tools/system-mirror.sh"
-read -r mirror keyring < <(system_mirror)
 
 root="$work/root"
-rm -rf "$root" && mkdir -p "$work"
 trap 'rm -rf "$root"' EXIT
 start=$SECONDS
-debootstrap --variant=minbase --keyring="$keyring" --include=sudo,ca-certificates trixie "$root" "$mirror" \
-    > "$work/debootstrap.log" 2>&1 || { tail -20 "$work/debootstrap.log"; fail "debootstrap of Debian 13"; }
+"$(dirname "$0")/make_a_root.sh" "$source_tree" "$root"
 echo "[debian13] root made in $((SECONDS - start)) s"
-grep -q '^VERSION_ID="13"' "$root/etc/os-release" || fail "the root is not Debian 13"
 
-chroot "$root" useradd -m -s /bin/bash musician
 echo "musician ALL=(ALL) NOPASSWD:ALL" > "$root/etc/sudoers.d/musician"
 chmod 440 "$root/etc/sudoers.d/musician"
-echo "127.0.1.1 $(hostname)" >> "$root/etc/hosts"
 rsync -a --exclude /build --exclude /.git "$source_tree/" "$root/home/musician/parchwillow/"
 chroot "$root" chown -R musician:musician /home/musician/parchwillow
 
