@@ -1,5 +1,7 @@
 #include "NotesTextEditor.h"
 
+#include "x11input/X11Input.h"
+
 // Typing, paste, cut and both delete keys all change the text through insertTextAtCaret.
 void NotesTextEditor::insertTextAtCaret (const juce::String& textToInsert)
 {
@@ -14,6 +16,7 @@ void NotesTextEditor::insertTextAtCaret (const juce::String& textToInsert)
         getTextValue();
 
     reportEdit();
+    selectionMayHaveChanged();
 }
 
 // Undo and redo change the text without it; their keys are the ones with the command modifier. Other
@@ -33,6 +36,7 @@ bool NotesTextEditor::keyPressed (const juce::KeyPress& key)
     if (used && key.getModifiers().isCommandDown())
         reportEdit();
 
+    selectionMayHaveChanged();   // Shift with a move, or select all
     return used;
 }
 
@@ -53,6 +57,7 @@ void NotesTextEditor::performPopupMenuAction (int menuItemID)
 
     TextEditor::performPopupMenuAction (menuItemID);
     reportEdit();
+    selectionMayHaveChanged();
 }
 
 void NotesTextEditor::insertTimeStamp()
@@ -79,6 +84,83 @@ void NotesTextEditor::focusGained (FocusChangeType cause)
 {
     hasHadTheFocus = true;
     TextEditor::focusGained (cause);
+}
+
+// The middle button pastes the desktop's selection; it neither moves the caret nor selects, so that
+// the notes' own selection is still there to be pasted when its text is asked for.
+void NotesTextEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isMiddleButtonDown())
+    {
+        if (auto* peer = getPeer())
+            peer->closeInputMethodContext();
+
+        if (! isReadOnly())
+            pasteDesktopSelectionAt (getTextIndexAt (e.getPosition()));
+
+        return;
+    }
+
+    TextEditor::mouseDown (e);
+    selectionMayHaveChanged();
+}
+
+void NotesTextEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (e.mods.isMiddleButtonDown())
+        return;
+
+    TextEditor::mouseDrag (e);
+    selectionMayHaveChanged();
+}
+
+void NotesTextEditor::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.mods.isMiddleButtonDown())
+        return;
+
+    TextEditor::mouseUp (e);
+    selectionMayHaveChanged();
+}
+
+void NotesTextEditor::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (e.mods.isMiddleButtonDown())
+        return;
+
+    TextEditor::mouseDoubleClick (e);
+    selectionMayHaveChanged();
+}
+
+void NotesTextEditor::selectionMayHaveChanged()
+{
+    const auto selected = getHighlightedRegion();
+
+    if (selected == offeredSelection)
+        return;
+
+    offeredSelection = selected;
+
+    // The text is read only when another application asks for it.
+    if (selected.isEmpty())
+        parchwillow::x11input::withdrawSelection (*this);
+    else
+        parchwillow::x11input::offerSelection (*this, [this] { return getHighlightedText(); });
+}
+
+// Pasted as a paste is: one step for undo, reported as an edit, the caret after it.
+void NotesTextEditor::pasteDesktopSelectionAt (int index)
+{
+    parchwillow::x11input::pasteSelection (*this, [this, index] (const juce::String& text)
+    {
+        if (isReadOnly())
+            return;
+
+        newTransaction();
+        setCaretPosition (juce::jmin (index, getTotalNumChars()));
+        insertTextAtCaret (text);
+        newTransaction();
+    });
 }
 
 void NotesTextEditor::reportEdit()

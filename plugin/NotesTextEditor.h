@@ -7,6 +7,10 @@
     The notes text box: a juce::TextEditor that reports every change the user makes to its text at
     once, inside the key press or menu action that made it. Its onTextChange comes a pass of the
     message loop later, and a host may save the project before then.
+
+    On X11 its selected text is the desktop's selection (PRIMARY) that other applications paste with
+    a middle click, and a middle click into it pastes theirs at the clicked place, as in X's own text
+    fields.
 */
 class NotesTextEditor final : public juce::TextEditor
 {
@@ -29,15 +33,22 @@ public:
     void addPopupMenuItems (juce::PopupMenu& menu, const juce::MouseEvent* event) override;
     void performPopupMenuAction (int menuItemID) override;
     void focusGained (FocusChangeType cause) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
 
 private:
     void reportEdit();
+    void selectionMayHaveChanged();
+    void pasteDesktopSelectionAt (int index);
     juce::String currentTimeStamp() const;
 
     // Clear of the IDs of JUCE's own items (cut, copy, paste and the rest, from 0x1001).
     static constexpr int insertTimeStampItemId = 0x7101;
 
     bool hasHadTheFocus = false;
+    juce::Range<int> offeredSelection;   // the selection last offered to the desktop as its own
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NotesTextEditor)
 };

@@ -37,10 +37,11 @@ BUILD_PACKAGES=(
   xvfb xauth fonts-dejavu-core
 )
 # What the test suite needs besides: the test and benchmark libraries, clang for the fuzzers, the
-# hosts and servers it drives, the input method servers, the checkers, and debootstrap for the
-# install command's test on a fresh Debian 13.
+# hosts and servers it drives, the input method servers, xclip (the other X application of the
+# desktop selection's tests), the checkers, and debootstrap for the install command's test on a
+# fresh Debian 13.
 TEST_PACKAGES=(
-  git curl xdotool x11-utils x11-apps openbox
+  git curl xdotool xclip x11-utils x11-apps openbox
   libgtest-dev libgmock-dev libbenchmark-dev
   "clang-$CLANG_VERSION" "libclang-rt-$CLANG_VERSION-dev"
   python3 lintian ardour qtractor jackd2 locales

@@ -18,6 +18,29 @@ void install()
     X11InputHook::install();
 }
 
+void offerSelection (juce::Component& owner, std::function<juce::String()> selectedText)
+{
+    if (auto* hook = X11InputHook::getInstance())
+        hook->getPrimarySelection().offer (owner, std::move (selectedText));
+}
+
+void withdrawSelection (juce::Component& owner)
+{
+    if (auto* hook = X11InputHook::getInstance())
+        hook->getPrimarySelection().withdraw (owner);
+}
+
+void pasteSelection (juce::Component& requestor, std::function<void (const juce::String&)> paste)
+{
+    if (auto* hook = X11InputHook::getInstance())
+        hook->getPrimarySelection().requestText (requestor, std::move (paste));
+}
+
+X11InputHook* X11InputHook::getInstance()
+{
+    return dynamic_cast<X11InputHook*> (juce::XWindowSystem::getInputHook());
+}
+
 void X11InputHook::install()
 {
     if (juce::XWindowSystem::getInputHook() == nullptr)
@@ -39,6 +62,9 @@ X11InputHook::~X11InputHook()
 
 bool X11InputHook::takeEvent (XEvent& event)
 {
+    if (primarySelection.takeEvent (event))
+        return true;
+
     switch (event.xany.type)
     {
         case keyPressEventType:
@@ -106,6 +132,8 @@ void X11InputHook::dismissPendingTextInput (juce::ComponentPeer& peer)
 
 void X11InputHook::windowDestroyed (::Window window)
 {
+    primarySelection.forget (window);
+
     if (auto* method = InputMethod::getIfOpen())
         method->forget (window);
 }

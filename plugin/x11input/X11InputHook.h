@@ -2,6 +2,7 @@
 
 #include "HostKeys.h"
 #include "KeyText.h"
+#include "PrimarySelection.h"
 
 namespace parchwillow::x11input
 {
@@ -19,6 +20,11 @@ public:
     /** Puts the hook in place, once. */
     static void install();
 
+    /** The hook in place, if it is this one. */
+    static X11InputHook* getInstance();
+
+    PrimarySelection& getPrimarySelection() noexcept    { return primarySelection; }
+
     ~X11InputHook() override;
 
     //==============================================================================
@@ -35,6 +41,7 @@ private:
 
     KeyText keyText;
     HostKeys hostKeys;
+    PrimarySelection primarySelection;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (X11InputHook)
 };
