@@ -321,6 +321,8 @@ void InputMethod::run()
         return;
     }
 
+    watchForServers();
+
     // Xlib counts the characters of the text being composed with the C library's multibyte
     // functions, in the calling thread's locale; in the "C" locale that many hosts run in, it reads
     // outside the text, and may loop for good. This thread alone takes a UTF-8 locale for them (the
@@ -584,6 +586,8 @@ XIC InputMethod::createContext (::Window window)
 
 void InputMethod::imFocus (::Window window, juce::Point<int> caret)
 {
+    windowWithTheFocus = window;
+
     if (im == nullptr)
         imOpen();
 
@@ -631,6 +635,9 @@ void InputMethod::setSpot (XIC ic, XPoint spot)
 
 void InputMethod::imUnfocus (::Window window)
 {
+    if (windowWithTheFocus == window)
+        windowWithTheFocus = 0;
+
     if (auto ic = contextFor (window, false); ic != nullptr && contextFocused == window)
     {
         x11.unsetICFocus (ic);
@@ -659,6 +666,9 @@ void InputMethod::imReset (::Window window)
 
 void InputMethod::imForget (::Window window)
 {
+    if (windowWithTheFocus == window)
+        windowWithTheFocus = 0;
+
     spots.erase (window);
 
     if (auto ic = contextFor (window, false))
@@ -864,6 +874,16 @@ void InputMethod::readServerEvents()
         if (isGivenUp())
             return;
 
+        // The root window's properties change for every application; only a server's registration
+        // matters here, and none of them is the server answering.
+        if (event.type == PropertyNotify && event.xproperty.window == rootWindow)
+        {
+            if (event.xproperty.atom == serversAtom && event.xproperty.state == PropertyNewValue)
+                serverRegistered();
+
+            continue;
+        }
+
         firstUnansweredKey = 0;   // the server is answering
 
         if (event.type != keyPressEventType && event.type != KeyRelease)
@@ -1032,6 +1052,35 @@ void InputMethod::keyHandedBack (const XEvent& key)
     to that server is closed (with whatever it still has to say), and a new one opened for the text
     box that had the keys.
 */
+/*  Servers register on the root window (XIM_SERVERS) when they start, and one that restarts
+    registers again: that is when a text box with the keys connects to it, as it would on a click,
+    so that the next key composes through it. (Xlib's own watch for this, XRegisterIMInstantiateCallback,
+    works in the process locale only.)
+*/
+void InputMethod::watchForServers()
+{
+    if (x11.defaultRootWindow == nullptr || x11.internAtom == nullptr || x11.selectInput == nullptr)
+        return;
+
+    rootWindow = x11.defaultRootWindow (display);
+    serversAtom = x11.internAtom (display, "XIM_SERVERS", False);
+    x11.selectInput (display, rootWindow, PropertyChangeMask);
+}
+
+void InputMethod::serverRegistered()
+{
+    if (im != nullptr)
+        return;
+
+    lastFailedOpen = 0;   // the next focus looks for it at once
+
+    if (windowWithTheFocus == 0)
+        return;
+
+    const auto known = spots.find (windowWithTheFocus);
+    imFocus (windowWithTheFocus, known != spots.end() ? juce::Point<int> (known->second.x, known->second.y) : juce::Point<int>());
+}
+
 void InputMethod::reconnect()
 {
     while (! preedits.empty())
@@ -1059,6 +1108,7 @@ void InputMethod::reconnect()
         return;
     }
 
+    watchForServers();
     lastFailedOpen = 0;
 
     if (lastFocused != 0)
@@ -1098,5 +1148,8 @@ InputMethod::Symbols::Symbols()
     bind (createNestedList, "XVaCreateNestedList");
     bind (free, "XFree");
     bind (openLocale, "_XOpenLC");
+    bind (defaultRootWindow, "XDefaultRootWindow");
+    bind (internAtom, "XInternAtom");
+    bind (selectInput, "XSelectInput");
 }
 } // namespace parchwillow::x11input

@@ -25,7 +25,9 @@ namespace parchwillow::x11input
     and the keys it never answered), and every key after them, are typed as without an input method,
     in order; so are they when the server dies. The connection to a server given up is dropped when
     the thread is back, so that what the server says later about those keys types nothing a second
-    time, and a new one is made for the text box that had the keys.
+    time, and a new one is made for the text box that had the keys. A server that starts while a
+    text box has the keys (one that died and was started again) is connected to as soon as it
+    registers on the display, so that the next key goes to it.
 
     The input method is opened in a UTF-8 locale of Xlib's own (Xlib's locale database, not the
     C library's), so that committed text arrives whole whatever the process locale is: in a plug-in
@@ -124,6 +126,8 @@ private:
     void passBack (XEvent);
     void probeIfSilent();
     void reconnect();
+    void watchForServers();
+    void serverRegistered();
     bool isGivenUp();
     void keysComposed();
     void keyHandedBack (const XEvent&);
@@ -176,6 +180,9 @@ private:
         XVaNestedList (*createNestedList) (int, ...) = nullptr;
         int (*free) (void*) = nullptr;
         void* (*openLocale) (char*) = nullptr;
+        ::Window (*defaultRootWindow) (::Display*) = nullptr;
+        Atom (*internAtom) (::Display*, const char*, Bool) = nullptr;
+        int (*selectInput) (::Display*, ::Window, long) = nullptr;
     };
 
     // How long the message thread waits for the server before typing keys without it. An engine
@@ -215,7 +222,9 @@ private:
     bool canDrawPreedit = false, offersRootStyle = false, offersOnTheSpot = false;
     ::Window contextFocused = 0;
     juce::uint32 firstUnansweredKey = 0, lastFailedOpen = 0;
-    ::Window lastFocused = 0;
+    ::Window lastFocused = 0, windowWithTheFocus = 0;
+    ::Window rootWindow = 0;
+    Atom serversAtom = None;
     std::thread thread;
 
     JUCE_DECLARE_NON_COPYABLE (InputMethod)

@@ -48,6 +48,7 @@ namespace
             posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
             posix_spawnattr_setpgroup (&attributes, 0);
 
+            scriptName = script;
             const std::string path = std::string (PARCHWILLOW_TEST_SOURCE "/host/") + script;
             const char* argv[] { "dbus-run-session", "--", path.c_str(), engine, style, nullptr };
             if (posix_spawnp (&pid, argv[0], &actions, &attributes, const_cast<char**> (argv), environ) != 0)
@@ -99,6 +100,13 @@ namespace
                               + " -f " + name).c_str()) == 0;
         }
 
+        /** Sends a signal to the server's script: SIGUSR1 starts the server (IBus's XIM side) again. */
+        bool signalScript (int signal) const
+        {
+            return ::system (("pkill -" + std::to_string (signal) + " --pgroup " + std::to_string (pid)
+                              + " -f " + scriptName).c_str()) == 0;
+        }
+
         bool ready = false;
 
     private:
@@ -148,7 +156,22 @@ namespace
         }
 
         pid_t pid = 0, serverGroup = 0;
+        std::string scriptName;
     };
+
+    /** Whether an XIM server of this name is registered on the display and running (it owns its
+        registration's selection; a server that died leaves its name in XIM_SERVERS). */
+    bool ximServerRuns (const char* name)
+    {
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return false;
+
+        const auto atom = XInternAtom (display, ("@server=" + std::string (name)).c_str(), True);
+        const auto runs = atom != None && XGetSelectionOwner (display, atom) != None;
+        XCloseDisplay (display);
+        return runs;
+    }
 
     /** Presses keys, named as X keysyms, one after the other, as a user types them. */
     bool pressKeys (const juce::String& keysyms, int millisecondsApart = 120)
@@ -205,6 +228,8 @@ protected:
     virtual const char* modifiers() const      { return "@im=ibus"; }
     virtual const char* engine() const         { return "libpinyin"; }
     virtual const char* style() const          { return "default"; }
+    virtual const char* serverProcess() const  { return "ibus-x11"; }   // the one that speaks XIM, as pkill finds it
+    virtual const char* ximName() const        { return "ibus"; }
 
     /** Keys that compose a word: the server reports the word as it is composed, and the text box
         shows it at the caret, on the box's first line after "Notes: " (where the server's own
@@ -233,6 +258,25 @@ protected:
 
         ASSERT_TRUE (pressKeys (commitKeys));
         EXPECT_TRUE (savedTextBecomes ("Notes: " + committed)) << savedText (*plugin);
+    }
+
+    /** The server dies, keys type without it, the user starts it again: a moment later, with no
+        click, the next word composes through it. */
+    void expectTheNextWordComposedOnceTheServerIsStartedAgain()
+    {
+        ASSERT_TRUE (pressKeys ("n i h a o space"));
+        ASSERT_TRUE (savedTextBecomes ("Notes: " + nihao)) << savedText (*plugin);
+
+        ASSERT_TRUE (server->signalProcess (serverProcess(), SIGKILL));
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return ! ximServerRuns (ximName()); }));
+        ASSERT_TRUE (pressKeys ("a b c"));
+        ASSERT_TRUE (savedTextBecomes ("Notes: " + nihao + "abc")) << savedText (*plugin);
+
+        ASSERT_TRUE (server->signalScript (SIGUSR1));
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return ximServerRuns (ximName()); }, 10000));
+        runMessageLoop (500);
+        ASSERT_TRUE (pressKeys ("n i h a o space"));
+        EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao + "abc" + nihao)) << savedText (*plugin);
     }
 
     bool savedTextBecomes (const std::string& text)
@@ -349,6 +393,11 @@ TEST_F (InputMethod, KeysTypedWhileTheServerDiesAllArriveInOrder)
     EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao + "abcdefghijklmnopqrst")) << savedText (*plugin);
 }
 
+TEST_F (InputMethod, AServerStartedAgainComposesTheNextWordWithNoClick)
+{
+    expectTheNextWordComposedOnceTheServerIsStartedAgain();
+}
+
 TEST_F (InputMethod, KeysTypedWhileTheServerHangsArriveOnceAndInOrder)
 {
     ASSERT_TRUE (pressKeys ("n i h a o space"));
@@ -431,6 +480,8 @@ protected:
     const char* serverScript() const override   { return "fcitx5-xim-server.sh"; }
     const char* modifiers() const override      { return "@im=fcitx"; }
     const char* engine() const override         { return "pinyin"; }
+    const char* serverProcess() const override  { return "^fcitx5"; }
+    const char* ximName() const override        { return "fcitx"; }
 };
 
 TEST_F (FcitxInputMethod, PinyinTypedThroughTheServerReachesTheNotes)
@@ -448,17 +499,22 @@ TEST_F (FcitxInputMethod, KeysTypedQuicklyKeepTheirOrder)
     EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao + nihao + nihao)) << savedText (*plugin);
 }
 
+TEST_F (FcitxInputMethod, AServerStartedAgainComposesTheNextWordWithNoClick)
+{
+    expectTheNextWordComposedOnceTheServerIsStartedAgain();
+}
+
 TEST_F (FcitxInputMethod, AServerSlowOverItsFirstWordLosesNoKey)
 {
     // An engine may take seconds over its first key while it loads its dictionaries (Fcitx 5's pinyin
     // does on a busy machine): the keys typed meanwhile wait for it, rather than type without it
     // while it holds the ones before them.
-    ASSERT_TRUE (server->signalProcess ("^fcitx5", SIGSTOP));
+    ASSERT_TRUE (server->signalProcess (serverProcess(), SIGSTOP));
     ASSERT_TRUE (pressKeys ("n i h a o"));
     runMessageLoop (3000);
     ASSERT_TRUE (pressKeys ("space"));
     runMessageLoop (300);
-    ASSERT_TRUE (server->signalProcess ("^fcitx5", SIGCONT));
+    ASSERT_TRUE (server->signalProcess (serverProcess(), SIGCONT));
     EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao)) << savedText (*plugin);
 }
 

@@ -33,12 +33,21 @@ mkdir -p "$settings/fcitx5/conf"
 export XDG_CONFIG_HOME="$settings" XDG_DATA_HOME="$settings/data" XDG_CACHE_HOME="$settings/cache"
 
 # Only the X frontends and the engine: no Wayland, tray or other front ends.
-fcitx5 --replace --verbose="${FCITX_VERBOSE:-default=3}" \
-       --disable=wayland,waylandim,notificationitem,kimpanel,dbusfrontend,fcitx4frontend,ibusfrontend,clipboard &
+start_server() {
+    fcitx5 --replace --verbose="${FCITX_VERBOSE:-default=3}" \
+           --disable=wayland,waylandim,notificationitem,kimpanel,dbusfrontend,fcitx4frontend,ibusfrontend,clipboard &
+}
+start_server
 daemon=$!
+# A test that has ended the server starts it again with SIGUSR1, as a user restarts it.
+trap start_server USR1
 
 for _ in $(seq 100); do xprop -root XIM_SERVERS 2>/dev/null | grep -q "@server=fcitx" && break; sleep 0.1; done
 xprop -root XIM_SERVERS | grep -q "@server=fcitx" || { echo "fcitx5 offers no XIM server on $DISPLAY" >&2; exit 1; }
 
 echo "ready $(ps -o pgid= -p "$daemon" | tr -d ' ')"
-wait "$daemon"
+# Here until the test ends the process group, which is the server's too.
+while :; do
+    sleep 1 &
+    wait $! || true   # also returns for each signal trapped
+done

@@ -36,5 +36,10 @@ done
 for _ in $(seq 100); do xprop -root XIM_SERVERS 2>/dev/null | grep -q "@server=ibus" && break; sleep 0.1; done
 xprop -root XIM_SERVERS | grep -q "@server=ibus" || { echo "ibus offers no XIM server on $DISPLAY" >&2; exit 1; }
 
+# A test that has ended the XIM server (ibus-x11) starts it again with SIGUSR1, as a user restarts it.
+trap '/usr/libexec/ibus-x11 &' USR1
+
 echo "ready $daemon"
-wait "$daemon"
+while kill -0 "$daemon" 2>/dev/null; do
+    wait "$daemon" || true   # also returns for each signal trapped
+done
