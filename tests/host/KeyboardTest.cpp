@@ -12,7 +12,10 @@
 #include "OpenWindow.h"
 #include "HostedState.h"
 
+#include <X11/XKBlib.h>
+
 #include <clocale>
+#include <dlfcn.h>
 
 // Xlib names an event type KeyPress; here the name means JUCE's class.
 #undef KeyPress
@@ -72,6 +75,43 @@ namespace
     };
 
     juce::String processLocale() { return std::setlocale (LC_ALL, nullptr); }
+
+    /** Presses keys by their key codes, as the keyboard does, each in the layout group given with it,
+        locked just before it as a desktop's layout switch (Alt+Shift, Super+Space, a panel) locks
+        it. xdotool cannot: it presses a key by its symbol and picks the group itself. The key
+        events come through the XTEST extension, loaded as xdotool loads it. */
+    bool pressKeysInGroups (const std::vector<std::pair<KeySym, int>>& keysAndGroups)
+    {
+        using FakeKeyEvent = int (*) (Display*, unsigned int, Bool, unsigned long);
+        auto* xtest = ::dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        auto* fakeKeyEvent = xtest != nullptr ? reinterpret_cast<FakeKeyEvent> (::dlsym (xtest, "XTestFakeKeyEvent")) : nullptr;
+        auto* display = XOpenDisplay (nullptr);
+        const auto pressed = fakeKeyEvent != nullptr && display != nullptr;
+
+        for (const auto& [keysym, group] : keysAndGroups)
+        {
+            if (! pressed)
+                break;
+
+            XkbLockGroup (display, XkbUseCoreKbd, (unsigned int) group);
+            const auto keycode = XKeysymToKeycode (display, keysym);
+            fakeKeyEvent (display, keycode, True, CurrentTime);
+            fakeKeyEvent (display, keycode, False, CurrentTime);
+            XFlush (display);
+            runMessageLoop (40);
+        }
+
+        if (display != nullptr)
+        {
+            XkbLockGroup (display, XkbUseCoreKbd, 0);
+            XCloseDisplay (display);
+        }
+
+        if (xtest != nullptr)
+            ::dlclose (xtest);
+
+        return pressed;
+    }
 }
 
 TEST_F (LoadedPlugin, KeysOfEveryLayoutTypeWhatTheLayoutShows)
@@ -298,4 +338,22 @@ TEST_F (LoadedPlugin, KeysTypeWhatTheKeymapSaysAfterItChanged)
         EXPECT_TRUE (runMessageLoopUntil ([&] { return savedText (*plugin) == before + "zzz"; }, 5000))
             << "the notes hold \"" << savedText (*plugin) << "\", not \"" << before << "zzz\"";
     }
+}
+
+TEST_F (LoadedPlugin, KeysTypeInTheLayoutTheDesktopSwitchedTo)
+{
+    // Two layouts, as a user who writes in two scripts has them, and the desktop switching between
+    // them while the notes have the keys: the key of "z" types "z" and then, a moment after the
+    // switch, the Russian layout's "я", in order, and "z" again once switched back.
+    ASSERT_EQ (runWhileLooping ({ "setxkbmap", "-layout", "us,ru" }), 0);
+    const juce::ScopeGuard usLayoutAgain { [] { runWhileLooping ({ "setxkbmap", "us" }); } };
+
+    OpenWindow window (*plugin);
+    ASSERT_NE (window.editor, nullptr);
+    ASSERT_TRUE (window.click (250, 150));
+
+    ASSERT_TRUE (pressKeysInGroups ({ { XK_z, 0 }, { XK_z, 1 }, { XK_z, 1 }, { XK_z, 0 }, { XK_z, 1 }, { XK_z, 0 } }));
+    const std::string ya = "\xd1\x8f";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return savedText (*plugin) == "z" + ya + ya + "z" + ya + "z"; }, 5000))
+        << "the notes hold \"" << savedText (*plugin) << "\"";
 }
