@@ -209,6 +209,9 @@ protected:
         ASSERT_TRUE (server->ready) << serverScript() << " did not start with its " << engine() << " engine";
 
         LoadedPlugin::SetUp();
+        if (HasFatalFailure())
+            return;
+
         ASSERT_TRUE (setComponentState (*plugin, StateBlob::blob ("Notes: ", StateBlob::tree ({}))));
         localeCallsBefore = LocaleWatch::setlocaleCalls.load();
         window = std::make_unique<OpenWindow> (*plugin);

@@ -36,9 +36,9 @@ export XDG_CONFIG_HOME="$settings" XDG_DATA_HOME="$settings/data" XDG_CACHE_HOME
 start_server() {
     fcitx5 --replace --verbose="${FCITX_VERBOSE:-default=3}" \
            --disable=wayland,waylandim,notificationitem,kimpanel,dbusfrontend,fcitx4frontend,ibusfrontend,clipboard &
+    daemon=$!
 }
 start_server
-daemon=$!
 # A test that has ended the server starts it again with SIGUSR1, as a user restarts it.
 trap start_server USR1
 
@@ -46,8 +46,12 @@ for _ in $(seq 100); do xprop -root XIM_SERVERS 2>/dev/null | grep -q "@server=f
 xprop -root XIM_SERVERS | grep -q "@server=fcitx" || { echo "fcitx5 offers no XIM server on $DISPLAY" >&2; exit 1; }
 
 echo "ready $(ps -o pgid= -p "$daemon" | tr -d ' ')"
-# Here until the test ends the process group, which is the server's too.
-while :; do
+# Here until the test ends the process group (the server may be ended and started again meanwhile),
+# or until the test process is gone without ending it (a crash): then the server goes too, and
+# nothing is left holding the test's output open.
+test_process=$(ps -o ppid= -p "$PPID" | tr -d ' ')   # the parent of dbus-run-session
+while kill -0 "$test_process" 2>/dev/null; do
     sleep 1 &
     wait $! || true   # also returns for each signal trapped
 done
+kill "$daemon" 2>/dev/null || true

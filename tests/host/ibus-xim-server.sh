@@ -40,6 +40,12 @@ xprop -root XIM_SERVERS | grep -q "@server=ibus" || { echo "ibus offers no XIM s
 trap '/usr/libexec/ibus-x11 &' USR1
 
 echo "ready $daemon"
-while kill -0 "$daemon" 2>/dev/null; do
-    wait "$daemon" || true   # also returns for each signal trapped
+# Here until the test ends the process group (the server may be ended and started again meanwhile),
+# or until the test process is gone without ending it (a crash): then the server goes too, and
+# nothing is left holding the test's output open.
+test_process=$(ps -o ppid= -p "$PPID" | tr -d ' ')   # the parent of dbus-run-session
+while kill -0 "$test_process" 2>/dev/null; do
+    sleep 1 &
+    wait $! || true   # also returns for each signal trapped
 done
+kill "$daemon" 2>/dev/null || true
