@@ -6,6 +6,7 @@
 # client (Fcitx's "Use On The Spot Style"), as IBus does; by default it draws it in its own window.
 # FCITX_VERBOSE sets its logging rule (fcitx5 --verbose), to watch its side of a test.
 set -euo pipefail
+source "$(dirname "$0")/xim-server-lifetime.sh"
 
 settings="$(mktemp -d)"
 trap 'rm -rf "$settings"' EXIT
@@ -42,16 +43,6 @@ start_server
 # A test that has ended the server starts it again with SIGUSR1, as a user restarts it.
 trap start_server USR1
 
-for _ in $(seq 100); do xprop -root XIM_SERVERS 2>/dev/null | grep -q "@server=fcitx" && break; sleep 0.1; done
-xprop -root XIM_SERVERS | grep -q "@server=fcitx" || { echo "fcitx5 offers no XIM server on $DISPLAY" >&2; exit 1; }
+await_xim_registration fcitx
 
-echo "ready $(ps -o pgid= -p "$daemon" | tr -d ' ')"
-# Here until the test ends the process group (the server may be ended and started again meanwhile),
-# or until the test process is gone without ending it (a crash): then the server goes too, and
-# nothing is left holding the test's output open.
-test_process=$(ps -o ppid= -p "$PPID" | tr -d ' ')   # the parent of dbus-run-session
-while kill -0 "$test_process" 2>/dev/null; do
-    sleep 1 &
-    wait $! || true   # also returns for each signal trapped
-done
-kill "$daemon" 2>/dev/null || true
+ready_until_the_test_ends "$(ps -o pgid= -p "$daemon" | tr -d ' ')"

@@ -4,6 +4,7 @@
 # inside dbus-run-session. Prints "ready" and the process group that ibus-daemon makes for itself and its
 # servers (the test ends it) once the server is registered on the display.
 set -euo pipefail
+source "$(dirname "$0")/xim-server-lifetime.sh"
 engine="${1:-libpinyin}"
 
 # The engines read their settings through GSettings: a file of the server's own, in which the Korean
@@ -33,19 +34,9 @@ for _ in $(seq 100); do
 done
 [ "$(ibus engine)" = "$engine" ] || { echo "ibus has no engine $engine" >&2; exit 1; }
 
-for _ in $(seq 100); do xprop -root XIM_SERVERS 2>/dev/null | grep -q "@server=ibus" && break; sleep 0.1; done
-xprop -root XIM_SERVERS | grep -q "@server=ibus" || { echo "ibus offers no XIM server on $DISPLAY" >&2; exit 1; }
+await_xim_registration ibus
 
 # A test that has ended the XIM server (ibus-x11) starts it again with SIGUSR1, as a user restarts it.
 trap '/usr/libexec/ibus-x11 &' USR1
 
-echo "ready $daemon"
-# Here until the test ends the process group (the server may be ended and started again meanwhile),
-# or until the test process is gone without ending it (a crash): then the server goes too, and
-# nothing is left holding the test's output open.
-test_process=$(ps -o ppid= -p "$PPID" | tr -d ' ')   # the parent of dbus-run-session
-while kill -0 "$test_process" 2>/dev/null; do
-    sleep 1 &
-    wait $! || true   # also returns for each signal trapped
-done
-kill "$daemon" 2>/dev/null || true
+ready_until_the_test_ends "$daemon"
