@@ -52,7 +52,16 @@ namespace StateReader
 
             for (auto i = from; i < numBytes;)
             {
-                // Plain ASCII goes eight bytes at a time: notes are mostly that.
+                // Plain ASCII goes 64 bytes at a time (the compiler makes vector loads of the eight
+                // words), then eight at a time: notes are mostly that.
+                for (std::uint64_t words[8]; numBytes - i >= sizeof (words); i += sizeof (words))
+                {
+                    std::memcpy (words, s + i, sizeof (words));
+
+                    if (((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) & highBits) != 0)
+                        break;
+                }
+
                 if (std::uint64_t word; numBytes - i >= sizeof (word)
                                           && (std::memcpy (&word, s + i, sizeof (word)), (word & highBits) == 0))
                 {

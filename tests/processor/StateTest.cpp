@@ -207,6 +207,11 @@ TEST (SavedState, InvalidUtf8IsRepairedAndTheNextSaveReadsBack)
         { "invalid after 8 ASCII",   "12345678\xff" "abcdefgh12345678",    "12345678" + replacement + "abcdefgh12345678" },
         { "sequence across a step",  "1234567\xe2\x82\xac" "abcdefgh",     "1234567\xe2\x82\xac" "abcdefgh" },
         { "faults far apart",        "abcdefghij\x80klmnopqrstuvwxyz\xc3", "abcdefghij" + replacement + "klmnopqrstuvwxyz" + replacement },
+        // ... and 64 at a time before that.
+        { "invalid as byte 64",      std::string (63, 'a') + "\x80" + std::string (70, 'b'),  std::string (63, 'a') + replacement + std::string (70, 'b') },
+        { "invalid after 64 ASCII",  std::string (64, 'a') + "\xff" + std::string (64, 'b'),  std::string (64, 'a') + replacement + std::string (64, 'b') },
+        { "sequence across 64",      std::string (62, 'a') + "\xe2\x82\xac" + std::string (65, 'b'), std::string (62, 'a') + "\xe2\x82\xac" + std::string (65, 'b') },
+        { "invalid deep in a block", std::string (130, 'a') + "\xc3" + std::string (60, 'b'), std::string (130, 'a') + replacement + std::string (60, 'b') },
     };
 
     for (const auto& c : cases)
