@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian 13 root that Debian 13's hosts run in for the suite, made once per machine under the
 # bootstrap's cache and made again when its package list below changes: a minimal root
-# (make_a_root.sh), and the hosts, JACK, a virtual display, a window manager and xdotool installed
+# (make_a_root.sh), and the hosts, JACK, a virtual display, a window manager, xdotool and xclip installed
 # there from Debian 13. Prints the root's path. Mounts happen only inside private mount namespaces
 # (tests/debian13/in_the_root.sh).
 # MusE and jalv are there for checks by hand in the root (docs/development.md says how).
@@ -12,7 +12,7 @@ source_tree="$(cd "$1" && pwd)"
 fail() { echo "FAULT: $*" >&2; exit 1; }
 source "$source_tree/tools/paths.sh"
 
-packages="ardour qtractor muse jalv jackd2 jack-example-tools xvfb xauth openbox xdotool x11-utils x11-apps python3"
+packages="ardour qtractor muse jalv jackd2 jack-example-tools xvfb xauth openbox xdotool xclip x11-utils x11-apps python3"
 folder="$CACHE/debian13-hosts"
 root="$folder/root"
 mkdir -p "$folder"

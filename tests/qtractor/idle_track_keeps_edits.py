@@ -6,8 +6,9 @@ plug-in's window must still mark the session modified, and what Qtractor saves m
 1. A fresh Qtractor opens a session whose one audio track holds Parchwillow; the transport plays for a
    moment and stops, so that the plug-in has seen the play head (a time stamp shows that Qtractor's engine
    really ran it), and the session is still unmodified. The plug-in's window is opened from the track list.
-2. Typed notes (non-ASCII among them), a time stamp (Ctrl+T), an undo (Ctrl+Z), a click on the font size
-   slider and a colour picked each mark the session modified; Ctrl+S in Qtractor's main window saves it,
+2. Typed notes (non-ASCII among them), a time stamp (Ctrl+T), an undo (Ctrl+Z), a middle-click paste of
+   another application's selection (xclip's, after the notes' own selection was checked to be the one
+   xclip reads), a click on the font size slider and a colour picked each mark the session modified; Ctrl+S in Qtractor's main window saves it,
    and the saved state holds the notes and the parameters as they stand after each edit. The notes
    typed before the colour was picked show in it at once (read from the screen, and kept as a PNG).
 3. More text typed, then File > Exit: Qtractor asks whether to save; the answer Save writes the session.
@@ -16,7 +17,7 @@ plug-in's window must still mark the session modified, and what Qtractor saves m
 
 Qtractor needs a JACK server (a dummy one with a private name here) and an ALSA sequencer; containers
 have no /dev/snd/seq, so STAND_IN (tests/qtractor/alsa_seq_stand_in.c) is preloaded in its place. Qtractor
-reads and writes only inside WORK_DIR. Needs an X display with a window manager, and xdotool.
+reads and writes only inside WORK_DIR. Needs an X display with a window manager, xdotool and xclip.
 BUNDLE_DIR is the folder that holds the bundle of that format (Parchwillow.lv2 or Parchwillow.vst3).
 
 Usage: idle_track_keeps_edits.py lv2|vst3 BUNDLE_DIR STAND_IN WORK_DIR
@@ -35,6 +36,7 @@ from juce_state import juce_base64_decode, notes_and_parameters  # noqa: E402
 from x11_window_image import grab  # noqa: E402
 
 NOTE = "Kick too loud — café ✓"
+PASTED = " + pasted ñ"
 MORE = " then quit"
 LAST = "!"
 PLUGIN_URI = "https://kelmiro.example/plugins/parchwillow"
@@ -318,6 +320,17 @@ def edit_and_save(qtractor, faults):
     qtractor.edit_marks_modified("an undo")
     expect(faults, "notes saved after an undo", qtractor.save()[0], NOTE)
 
+    # The notes' selection is the desktop's; a middle click pastes another application's at the click.
+    qtractor.click_in_plugin(NOTES)
+    qtractor.in_plugin("ctrl+a")
+    selected = subprocess.run(["xclip", "-o", "-selection", "primary"], capture_output=True).stdout.decode("utf-8", "replace")
+    expect(faults, "the desktop's selection after Ctrl+A in the notes", selected, NOTE)
+    qtractor.click_in_plugin(NOTES)
+    subprocess.run(["xclip", "-i", "-selection", "primary", "-loops", "1"], input=PASTED.encode(), check=True)
+    xdotool("mousemove", "--window", qtractor.plugin, *map(str, NOTES), "click", "2")
+    qtractor.edit_marks_modified("a middle-click paste")
+    expect(faults, "notes saved after a middle-click paste", qtractor.save()[0], NOTE + PASTED)
+
     qtractor.click_in_plugin(FONT_SLIDER)
     qtractor.edit_marks_modified("a click on the font size slider")
     font_size = qtractor.save()[1].get("font_size")
@@ -375,7 +388,7 @@ def main(bundle_dir, stand_in, work):
         qtractor.type_in_plugin(LAST)
         qtractor.edit_marks_modified("typing after reopening")
         notes, reopened_parameters = qtractor.save()
-        expect(faults, "notes saved by a fresh Qtractor", notes, NOTE + MORE + LAST)
+        expect(faults, "notes saved by a fresh Qtractor", notes, NOTE + PASTED + MORE + LAST)
         expect(faults, "parameters saved by a fresh Qtractor", reopened_parameters, parameters)
     except Failure as failure:
         faults.append(str(failure))
