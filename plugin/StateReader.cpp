@@ -62,6 +62,9 @@ namespace StateReader
                         break;
                 }
 
+                if (i == numBytes)
+                    break;
+
                 if (std::uint64_t word; numBytes - i >= sizeof (word)
                                           && (std::memcpy (&word, s + i, sizeof (word)), (word & highBits) == 0))
                 {

@@ -225,6 +225,17 @@ TEST (SavedState, InvalidUtf8IsRepairedAndTheNextSaveReadsBack)
         ASSERT_TRUE (saved.tree.hasType ("Parameters"));
         EXPECT_EQ ((float) StateBlob::values (saved.tree).at ("font_size"), 30.0f);
     }
+
+    // A note that runs to the very end of the data (no zero, no tree), a whole number of the 64-byte
+    // steps long: nothing past it is read (the sanitizer build would report it).
+    for (const size_t size : { 64, 128, 136 })
+    {
+        SCOPED_TRACE (size);
+        const std::vector<char> note (size, 'a');
+        ParchwillowAudioProcessor processor;
+        processor.setStateInformation (note.data(), (int) note.size());
+        EXPECT_EQ (StateBlob::parse (save (processor)).textBytes, std::string (size, 'a'));
+    }
 }
 
 TEST (SavedState, HugeCountsReadAsZero)
