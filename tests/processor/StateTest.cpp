@@ -228,7 +228,7 @@ TEST (SavedState, InvalidUtf8IsRepairedAndTheNextSaveReadsBack)
 
     // A note that runs to the very end of the data (no zero, no tree), a whole number of the 64-byte
     // steps long: nothing past it is read (the sanitizer build would report it).
-    for (const size_t size : { 64, 128, 136 })
+    for (const size_t size : { size_t { 64 }, size_t { 128 }, size_t { 136 } })
     {
         SCOPED_TRACE (size);
         const std::vector<char> note (size, 'a');
