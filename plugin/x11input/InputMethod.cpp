@@ -13,7 +13,7 @@ namespace
     juce::ComponentPeer* peerFor (::Window window)
     {
         for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-            if (auto* peer = juce::ComponentPeer::getPeer (i); (::Window) (juce::pointer_sized_uint) peer->getNativeHandle() == window)
+            if (auto* peer = juce::ComponentPeer::getPeer (i); windowOf (*peer) == window)
                 return peer;
 
         return nullptr;
@@ -303,7 +303,7 @@ juce::TextInputTarget* InputMethod::textBoxFor (::Window window, juce::Component
 void InputMethod::followCaret (juce::ComponentPeer& peer)
 {
     if (auto* target = peer.findCurrentTextInputTarget())
-        focus ((::Window) (juce::pointer_sized_uint) peer.getNativeHandle(), peer, *target);
+        focus (x11input::windowOf (peer), peer, *target);
 }
 
 //==============================================================================
@@ -1048,10 +1048,6 @@ void InputMethod::keyHandedBack (const XEvent& key)
         }
 }
 
-/*  The message thread has typed the keys of a server that did not answer without it: the connection
-    to that server is closed (with whatever it still has to say), and a new one opened for the text
-    box that had the keys.
-*/
 /*  Servers register on the root window (XIM_SERVERS) when they start, and one that restarts
     registers again: that is when a text box with the keys connects to it, as it would on a click,
     so that the next key composes through it. (Xlib's own watch for this, XRegisterIMInstantiateCallback,
@@ -1077,17 +1073,25 @@ void InputMethod::serverRegistered()
     if (windowWithTheFocus == 0)
         return;
 
-    const auto known = spots.find (windowWithTheFocus);
-    imFocus (windowWithTheFocus, known != spots.end() ? juce::Point<int> (known->second.x, known->second.y) : juce::Point<int>());
+    imFocus (windowWithTheFocus, knownCaret (windowWithTheFocus));
 }
 
+juce::Point<int> InputMethod::knownCaret (::Window window) const
+{
+    const auto known = spots.find (window);
+    return known != spots.end() ? juce::Point<int> (known->second.x, known->second.y) : juce::Point<int>();
+}
+
+/*  The message thread has typed the keys of a server that did not answer without it: the connection
+    to that server is closed (with whatever it still has to say), and a new one opened for the text
+    box that had the keys.
+*/
 void InputMethod::reconnect()
 {
     while (! preedits.empty())
         clearPreedit (preedits.begin()->first);
 
-    const auto known = spots.find (lastFocused);
-    const auto caret = known != spots.end() ? juce::Point<int> (known->second.x, known->second.y) : juce::Point<int>();
+    const auto caret = knownCaret (lastFocused);
     im = nullptr;
     contexts.clear();
     spots.clear();

@@ -128,6 +128,7 @@ private:
     void reconnect();
     void watchForServers();
     void serverRegistered();
+    juce::Point<int> knownCaret (::Window) const;
     bool isGivenUp();
     void keysComposed();
     void keyHandedBack (const XEvent&);

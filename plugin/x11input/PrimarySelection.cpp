@@ -21,10 +21,8 @@ namespace
 
     ::Window windowOf (juce::Component& component)
     {
-        if (auto* peer = component.getPeer())
-            return (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
-
-        return 0;
+        auto* peer = component.getPeer();
+        return peer != nullptr ? x11input::windowOf (*peer) : 0;
     }
 
     const juce::XWindowSystemUtilities::Atoms& atoms()

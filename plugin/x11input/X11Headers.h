@@ -13,4 +13,10 @@ namespace parchwillow::x11input
 {
     // Xlib's KeyPress, whose name JUCE's module header takes back for juce::KeyPress.
     inline constexpr int keyPressEventType = 2;
+
+    /** The X window of one of JUCE's windows. */
+    inline ::Window windowOf (juce::ComponentPeer& peer)
+    {
+        return (::Window) (juce::pointer_sized_uint) peer.getNativeHandle();
+    }
 }

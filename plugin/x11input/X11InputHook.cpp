@@ -5,14 +5,6 @@
 
 namespace parchwillow::x11input
 {
-namespace
-{
-    ::Window windowOf (juce::ComponentPeer& peer)
-    {
-        return (::Window) (juce::pointer_sized_uint) peer.getNativeHandle();
-    }
-}
-
 void install()
 {
     X11InputHook::install();
