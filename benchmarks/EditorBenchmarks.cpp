@@ -101,7 +101,7 @@ static void OpenEditor (benchmark::State& state)
     processor.setNotesFromEditor (noteOfSize ((int) state.range (0)), 0);
     timeOpening (state, processor);
 }
-BENCHMARK (OpenEditor)->Arg (0)->Arg (10 << 10)->Arg (100 << 10)->Arg (1 << 20)->Unit (benchmark::kMillisecond);
+BENCHMARK (OpenEditor)->Arg (0)->Arg (10 << 10)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)->Unit (benchmark::kMillisecond);
 
 static void OpenBaselineEditor (benchmark::State& state)
 {
@@ -126,8 +126,24 @@ static void Keystroke (benchmark::State& state, bool atEnd)
         paintAll (open.notes);
     }
 }
-BENCHMARK_CAPTURE (Keystroke, end, true)->Arg (100 << 10)->Arg (1 << 20)->Arg (16 << 20)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (Keystroke, middle, false)->Arg (100 << 10)->Arg (1 << 20)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (Keystroke, end, true)->Arg (10 << 10)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)->Arg (16 << 20)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (Keystroke, middle, false)->Arg (10 << 10)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)
+    ->Unit (benchmark::kMillisecond);
+
+/** What an edit copies: the whole note out of the text box, handed to the processor, as the window
+    does once for each edit that changed the text. The host benchmarks' memcpy of the same size is
+    the reference. */
+static void CopyOfTheNotesPerEdit (benchmark::State& state)
+{
+    OpenNotes open ((int) state.range (0));
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (open.processor.setNotesFromEditor (open.notes.getText(),
+                                                                     open.processor.getNotes().restoreCount));
+}
+BENCHMARK (CopyOfTheNotesPerEdit)->Arg (10 << 10)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)
+    ->Unit (benchmark::kMicrosecond);
 
 /** One typed character in the middle of a note that is a single word far wider than the box (a
     pasted URL or a line of symbols without a space), which the box breaks across many lines. The
@@ -158,11 +174,12 @@ BENCHMARK (KeystrokeInALongWord)->Args ({ 10000, 0 })->Args ({ 1000, 1 })->Args 
     ->Unit (benchmark::kMillisecond);
 
 /** One step of a drag of the font slider between 20 and 36, with the pass of the message loop and
-    the paint that follow it. */
+    the paint that follow it. A step is the slider's interval (one point), so that each one changes
+    the height. */
 static void SliderDragStep (benchmark::State& state)
 {
     OpenNotes open ((int) state.range (0));
-    double height = 20.0, step = 0.25;
+    double height = 20.0, step = open.slider.getInterval();
 
     for (auto _ : state)
     {
@@ -174,7 +191,7 @@ static void SliderDragStep (benchmark::State& state)
         paintAll (open.notes);
     }
 }
-BENCHMARK (SliderDragStep)->Arg (100 << 10)->Unit (benchmark::kMillisecond);
+BENCHMARK (SliderDragStep)->Arg (10 << 10)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)->Unit (benchmark::kMillisecond);
 
 //==============================================================================
 int main (int argc, char** argv)

@@ -186,7 +186,7 @@ static void SaveState (benchmark::State& state)
 
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) bytes);
 }
-BENCHMARK (SaveState)->Arg (1 << 10)->Arg (1 << 20)->Arg (16 << 20)->Unit (benchmark::kMicrosecond);
+BENCHMARK (SaveState)->Arg (1 << 10)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)->Arg (16 << 20)->Unit (benchmark::kMicrosecond);
 
 static void RestoreState (benchmark::State& state)
 {
@@ -203,7 +203,7 @@ static void RestoreState (benchmark::State& state)
 
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) bytes);
 }
-BENCHMARK (RestoreState)->Arg (1 << 10)->Arg (1 << 20)->Arg (4 << 20)->Arg (16 << 20)->Unit (benchmark::kMicrosecond);
+BENCHMARK (RestoreState)->Arg (1 << 10)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)->Arg (16 << 20)->Unit (benchmark::kMicrosecond);
 
 /** A hostile state of about `bytes`: a note "x", then properties with distinct names and no value,
     all on one node (`perNode` 0) or `perNode` on each of many children. Every name that a reader
@@ -279,7 +279,7 @@ static void Memcpy (benchmark::State& state)
 
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) bytes);
 }
-BENCHMARK (Memcpy)->Arg (1 << 10)->Arg (1 << 20)->Arg (16 << 20)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Memcpy)->Arg (1 << 10)->Arg (10 << 10)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)->Arg (16 << 20)->Unit (benchmark::kMicrosecond);
 
 //==============================================================================
 int main (int argc, char** argv)

@@ -69,7 +69,7 @@ def main():
 
     for kind in ("SaveState", "RestoreState"):
         verb = "Save" if kind == "SaveState" else "Restore"
-        for size in (KIB, MIB, 16 * MIB):
+        for size in (KIB, 100 * KIB, MIB, 4 * MIB, 16 * MIB):
             ours, ref = t(f"{kind}/{size}") / size, t(f"Memcpy/{size}") / size
             target = size >= MIB
             ratio = ours / ref
@@ -88,21 +88,30 @@ def main():
     ratio_row("Open the window, empty note", t("OpenEditor/0"), "baseline window", t("OpenBaselineEditor"), 1.25)
     rows.append(("Open the window, 10 KiB note", show_time(t(f"OpenEditor/{10 * KIB}")), "", "", "", ""))
     limit_row("Open the window, 100 KiB note", t(f"OpenEditor/{100 * KIB}"), 0.25, "")
-    limit_row("Open the window, 1 MiB note", t(f"OpenEditor/{MIB}"), 3.0, "")
+    limit_row("Open the window, 1 MiB note", t(f"OpenEditor/{MIB}"), 0.25, "")
+    rows.append(("Open the window, 4 MiB note", show_time(t(f"OpenEditor/{4 * MIB}")), "", "", "", ""))
+    frame = "one frame at 60 Hz"
     for where in ("end", "middle"):
-        limit_row(f"Keystroke at the {where} of a 100 KiB note, with its paint", t(f"Keystroke/{where}/{100 * KIB}"),
-                  0.016, "one frame at 60 Hz")
-        rows.append((f"Keystroke at the {where} of a 1 MiB note, with its paint",
-                     show_time(t(f"Keystroke/{where}/{MIB}")), "one frame at 60 Hz: 16 ms", "", "", ""))
+        for size, limit in ((10 * KIB, 0.016), (100 * KIB, 0.016), (MIB, 0.016), (4 * MIB, 0.050)):
+            limit_row(f"Keystroke at the {where} of a {show_bytes(size)} note, with its paint",
+                      t(f"Keystroke/{where}/{size}"), limit, frame if limit < 0.02 else "")
     rows.append(("Keystroke at the end of a 16 MiB note, with its paint",
                  show_time(t(f"Keystroke/end/{16 * MIB}")), "one frame at 60 Hz: 16 ms", "", "", ""))
     for length, kind, what in ((10000, 0, "Latin letters"), (1000, 1, "replacement characters (a fallback font)"),
                                (10000, 1, "replacement characters (a fallback font)"),
                                (10000, 2, "CJK ideographs (no font here has them)")):
         limit_row(f"Keystroke in the middle of one word of {length:,} {what}, with its paint",
-                  t(f"KeystrokeInALongWord/{length}/{kind}"), 0.016, "one frame at 60 Hz")
-    limit_row("Font slider drag 20 to 36, per step, 100 KiB note", t(f"SliderDragStep/{100 * KIB}"),
-              1 / 60, "one frame at 60 Hz")
+                  t(f"KeystrokeInALongWord/{length}/{kind}"), 0.016, frame)
+    for size in (10 * KIB, 100 * KIB, MIB, 4 * MIB):
+        ours, ref = t(f"CopyOfTheNotesPerEdit/{size}"), t(f"Memcpy/{size}")
+        rows.append((f"The copy of a {show_bytes(size)} note that an edit makes", show_time(ours),
+                     f"memcpy: {show_time(ref)}", f"{ours / ref:.1f}", "", ""))
+    for size, limit in ((10 * KIB, 0.016), (100 * KIB, 0.016), (MIB, 0.050), (4 * MIB, None)):
+        what, ours = f"Font slider drag 20 to 36, per one-point step, {show_bytes(size)} note", t(f"SliderDragStep/{size}")
+        if limit is None:
+            rows.append((what, show_time(ours), "", "", "", ""))
+        else:
+            limit_row(what, ours, limit, frame if limit < 0.02 else "")
 
     ours = runs["MemoryPerInstance/parchwillow"]["bytes_per_instance"]
     ref = runs["MemoryPerInstance/baseline"]["bytes_per_instance"]

@@ -415,6 +415,30 @@ TEST_F (Editor, EditedNotesAreLaidOutAsWhenOpenedOnTheirText)
         { "deletion undone",      [&] { deleteLines(); look(); notes->undo(); } },
         { "undone and redone",    [&] { deleteLines(); look(); notes->undo(); look(); notes->redo(); } },
         { "font height changed",  [&] { slider->setValue (31.5, juce::sendNotificationSync); } },
+        { "font slider dragged",  [&] {
+              // Steps of a drag, each laid out and shown before the next, up and down again.
+              for (const auto height : { 20.0, 21.0, 22.0, 29.0, 13.0, 12.0 })
+              {
+                  slider->setValue (height, juce::sendNotificationSync);
+                  dispatchPendingMessages();
+                  look();
+              }
+          } },
+        { "mixed scripts, then the font height", [&] {
+              // Words of several scripts, with marks, a ligature, right-to-left runs and words that
+              // fall back to other fonts (emoji, replacement characters, ideographs), at two heights.
+              notes->setCaretPosition (wordStart (middle()));
+              notes->insertTextAtCaret (juce::String::fromUTF8 (
+                  "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xce\xba\xcf\x8c\xcf\x83\xce\xbc\xce\xb5 "   // Russian, Greek
+                  "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd9\x85\xd9\x8e\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 "           // Hebrew, Arabic with a mark
+                  "\xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87 office e\xcc\x81te\xcc\x81 " // Devanagari, "ffi", marks
+                  "\xf0\x9f\x8e\xb5\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd \xef\xbf\xbd\xef\xbf\xbd \xe4\xbd\xa0\xe5\xa5\xbd\xe4\xb8\x96\xe7\x95\x8c\n"));
+              look();
+              slider->setValue (23.0, juce::sendNotificationSync);
+              dispatchPendingMessages();
+              look();
+              slider->setValue (17.0, juce::sendNotificationSync);
+          } },
         { "box narrowed",         [&] { notes->setSize (300, notes->getHeight()); } },
         { "key in a wide word",   [&] {
               // A word wider than the box, in a script no font here has: laid out a line at a time.
