@@ -45,22 +45,35 @@ namespace StateReader
 
     namespace
     {
+        constexpr std::uint64_t highBits = 0x8080808080808080ull;
+
+        // Sixteen bytes as one value, in GCC's and Clang's vector extension: the compiler keeps it in
+        // a vector register (SSE2 on x86-64, NEON on ARM) instead of in eight words on the stack.
+        using SixteenBytes = unsigned char __attribute__ ((vector_size (16)));
+
+        /** Whether the 64 bytes at `s` are all ASCII. */
+        bool isAscii64 (const unsigned char* s)
+        {
+            SixteenBytes a, b, c, d;
+            std::memcpy (&a, s, 16);
+            std::memcpy (&b, s + 16, 16);
+            std::memcpy (&c, s + 32, 16);
+            std::memcpy (&d, s + 48, 16);
+            const SixteenBytes any = a | b | c | d;
+
+            std::uint64_t halves[2];
+            std::memcpy (halves, &any, sizeof (halves));
+            return ((halves[0] | halves[1]) & highBits) == 0;
+        }
+
         /** Where the first byte that starts no valid sequence lies, at or after `from`. */
         size_t findInvalidByte (const unsigned char* s, size_t numBytes, size_t from)
         {
-            constexpr std::uint64_t highBits = 0x8080808080808080ull;
-
             for (auto i = from; i < numBytes;)
             {
-                // Plain ASCII goes 64 bytes at a time (the compiler makes vector loads of the eight
-                // words), then eight at a time: notes are mostly that.
-                for (std::uint64_t words[8]; numBytes - i >= sizeof (words); i += sizeof (words))
-                {
-                    std::memcpy (words, s + i, sizeof (words));
-
-                    if (((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) & highBits) != 0)
-                        break;
-                }
+                // Plain ASCII goes 64 bytes at a time, then eight at a time: notes are mostly that.
+                while (numBytes - i >= 64 && isAscii64 (s + i))
+                    i += 64;
 
                 if (i == numBytes)
                     break;
