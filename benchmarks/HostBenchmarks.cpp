@@ -188,7 +188,8 @@ static void SaveState (benchmark::State& state)
 }
 BENCHMARK (SaveState)->Arg (1 << 10)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)->Arg (16 << 20)->Unit (benchmark::kMicrosecond);
 
-static void RestoreState (benchmark::State& state)
+/** Restores a saved note of `state.range (0)` bytes through a host stream of the given kind. */
+static void timeRestore (benchmark::State& state, parchwillow::host::HostStream stream)
 {
     auto plugin = load (parchwillowBundle, state);
     if (plugin == nullptr)
@@ -199,11 +200,27 @@ static void RestoreState (benchmark::State& state)
     const auto saved = parchwillow::host::getComponentState (*plugin);
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (parchwillow::host::setComponentState (*plugin, saved));
+        benchmark::DoNotOptimize (parchwillow::host::setComponentState (*plugin, saved, stream));
 
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) bytes);
 }
+
+static void RestoreState (benchmark::State& state)
+{
+    timeRestore (state, {});
+}
 BENCHMARK (RestoreState)->Arg (1 << 10)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)->Arg (16 << 20)->Unit (benchmark::kMicrosecond);
+
+/** The same through a stream that tells its size, as Ardour's does: JUCE then reads the state in one
+    piece into a block of that size. The stream above does not (Qtractor's does not either), and
+    JUCE reads it 4 KiB at a time through a buffer of its own. */
+static void RestoreStateFromASizedStream (benchmark::State& state)
+{
+    parchwillow::host::HostStream sized;
+    sized.sizeable = true;
+    timeRestore (state, sized);
+}
+BENCHMARK (RestoreStateFromASizedStream)->Arg (1 << 20)->Arg (16 << 20)->Unit (benchmark::kMicrosecond);
 
 /** A hostile state of about `bytes`: a note "x", then properties with distinct names and no value,
     all on one node (`perNode` 0) or `perNode` on each of many children. Every name that a reader

@@ -80,6 +80,11 @@ def main():
         rows.append((f"{verb} state, 16 MiB against 1 MiB", f"{growth:.1f} x", "linear: 16 x", f"{growth / 16:.2f}",
                      "<= 1.5 (linear)", "yes" if growth / 16 <= 1.5 else "**no**"))
 
+    for size in (MIB, 16 * MIB):
+        ours, ref = t(f"RestoreStateFromASizedStream/{size}") / size, t(f"Memcpy/{size}") / size
+        rows.append((f"Restore state, {show_bytes(size)} note, per byte, from a stream that tells its size",
+                     f"{ours * 1e9:.3g} ns", f"memcpy: {ref * 1e9:.3g} ns", f"{ours / ref:.2f}", "", ""))
+
     for per_node, where in ((0, "all on one node"), (256, "256 on each node")):
         ratio_row(f"Restore of a crafted {show_bytes(4 * MIB)} state of distinct property names, {where}",
                   t(f"RestoreDistinctNames/{4 * MIB}/{per_node}"), f"{show_bytes(4 * MIB)} note",
