@@ -173,9 +173,9 @@ static void KeystrokeInALongWord (benchmark::State& state)
 BENCHMARK (KeystrokeInALongWord)->Args ({ 10000, 0 })->Args ({ 1000, 1 })->Args ({ 10000, 1 })->Args ({ 10000, 2 })
     ->Unit (benchmark::kMillisecond);
 
-/** One step of a drag of the font slider between 20 and 36, with the pass of the message loop and
-    the paint that follow it. A step is the slider's interval (one point), so that each one changes
-    the height. */
+/** One step of a drag of the font slider upwards from 20, with the pass of the message loop and the
+    paint that follow it. A step is the slider's interval (0.01 point, the font size parameter's),
+    the smallest that changes the height. */
 static void SliderDragStep (benchmark::State& state)
 {
     OpenNotes open ((int) state.range (0));

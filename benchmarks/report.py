@@ -112,7 +112,7 @@ def main():
         rows.append((f"The copy of a {show_bytes(size)} note that an edit makes", show_time(ours),
                      f"memcpy: {show_time(ref)}", f"{ours / ref:.1f}", "", ""))
     for size, limit in ((10 * KIB, 0.016), (100 * KIB, 0.016), (MIB, 0.050), (4 * MIB, None)):
-        what, ours = f"Font slider drag 20 to 36, per one-point step, {show_bytes(size)} note", t(f"SliderDragStep/{size}")
+        what, ours = f"Font slider drag from 20, per step of 0.01 point, {show_bytes(size)} note", t(f"SliderDragStep/{size}")
         if limit is None:
             rows.append((what, show_time(ours), "", "", "", ""))
         else:
