@@ -160,15 +160,13 @@ void ParchwillowAudioProcessor::setStateInformation (const void* data, int sizeI
     const auto size = bytes != nullptr ? static_cast<size_t> (juce::jmax (0, sizeInBytes)) : size_t {};
 
     // The text runs to the first zero byte, or to the end of the data if there is none.
-    const auto* terminator = size > 0 ? static_cast<const char*> (std::memchr (bytes, 0, size)) : nullptr;
-    const auto textSize = terminator != nullptr ? static_cast<size_t> (terminator - bytes) : size;
+    auto text = StateReader::textBeforeZero (bytes, size);
+    replaceNotes (text.text);
 
-    replaceNotes (StateReader::textFromUtf8 (bytes, textSize));
-
-    if (terminator == nullptr)
+    if (text.numBytes == size)
         return;
 
-    const auto treeOffset = textSize + 1;
+    const auto treeOffset = text.numBytes + 1;
 
     auto tree = StateReader::treeFromBinary (bytes + treeOffset, size - treeOffset);
 

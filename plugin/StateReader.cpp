@@ -46,88 +46,147 @@ namespace StateReader
     namespace
     {
         constexpr std::uint64_t highBits = 0x8080808080808080ull;
+        constexpr std::uint64_t lowBits = 0x0101010101010101ull;
 
         // Sixteen bytes as one value, in GCC's and Clang's vector extension: the compiler keeps it in
         // a vector register (SSE2 on x86-64, NEON on ARM) instead of in eight words on the stack.
-        using SixteenBytes = unsigned char __attribute__ ((vector_size (16)));
+        using SixteenBytes = signed char __attribute__ ((vector_size (16)));
 
-        /** Whether the 64 bytes at `s` are all ASCII. */
-        bool isAscii64 (const unsigned char* s)
+        /** Whether the 64 bytes at `s` are all ASCII and none of them is zero; if they are, and `copyTo`
+            is given, they are copied there from the registers that checked them. */
+        bool isAsciiWithoutZero64 (const unsigned char* s, unsigned char* copyTo)
         {
             SixteenBytes a, b, c, d;
             std::memcpy (&a, s, 16);
             std::memcpy (&b, s + 16, 16);
             std::memcpy (&c, s + 32, 16);
             std::memcpy (&d, s + 48, 16);
-            const SixteenBytes any = a | b | c | d;
+
+            // As signed bytes, those from 1 to 127 are the ones above zero; each comparison gives all
+            // ones in a byte where it holds.
+            const SixteenBytes good = (a > 0) & (b > 0) & (c > 0) & (d > 0);
 
             std::uint64_t halves[2];
-            std::memcpy (halves, &any, sizeof (halves));
-            return ((halves[0] | halves[1]) & highBits) == 0;
+            std::memcpy (halves, &good, sizeof (halves));
+
+            if ((halves[0] & halves[1]) != ~std::uint64_t {})
+                return false;
+
+            if (copyTo != nullptr)
+            {
+                std::memcpy (copyTo, &a, 16);
+                std::memcpy (copyTo + 16, &b, 16);
+                std::memcpy (copyTo + 32, &c, 16);
+                std::memcpy (copyTo + 48, &d, 16);
+            }
+
+            return true;
         }
 
-        /** Where the first byte that starts no valid sequence lies, at or after `from`. */
-        size_t findInvalidByte (const unsigned char* s, size_t numBytes, size_t from)
+        /** Whether the eight bytes of `word` are all ASCII and none of them is zero. */
+        bool isAsciiWithoutZero8 (std::uint64_t word)
         {
+            const auto zeroBytes = (word - lowBits) & ~word & highBits;
+            return ((word & highBits) | zeroBytes) == 0;
+        }
+
+        /** Where the first zero byte, or the first byte that starts no valid sequence, lies at or after
+            `from`; `numBytes` if there is neither. The bytes before it are copied to `copyTo` at the
+            same offsets, if it is given: one pass over the bytes checks and copies them. */
+        size_t findZeroOrInvalidByte (const unsigned char* s, size_t numBytes, size_t from,
+                                      unsigned char* copyTo = nullptr)
+        {
+            const auto copy = [copyTo, s] (size_t offset, size_t length)
+            {
+                if (copyTo != nullptr)
+                    std::memcpy (copyTo + offset, s + offset, length);
+            };
+
             for (auto i = from; i < numBytes;)
             {
                 // Plain ASCII goes 64 bytes at a time, then eight at a time: notes are mostly that.
-                while (numBytes - i >= 64 && isAscii64 (s + i))
+                while (numBytes - i >= 64 && isAsciiWithoutZero64 (s + i, copyTo != nullptr ? copyTo + i : nullptr))
                     i += 64;
 
                 if (i == numBytes)
                     break;
 
                 if (std::uint64_t word; numBytes - i >= sizeof (word)
-                                          && (std::memcpy (&word, s + i, sizeof (word)), (word & highBits) == 0))
+                                          && (std::memcpy (&word, s + i, sizeof (word)), isAsciiWithoutZero8 (word)))
                 {
+                    copy (i, sizeof (word));
                     i += sizeof (word);
                     continue;
                 }
 
-                const auto length = validSequenceLength (s + i, numBytes - i);
+                const auto length = s[i] != 0 ? validSequenceLength (s + i, numBytes - i) : 0;
 
                 if (length == 0)
                     return i;
 
+                copy (i, length);
                 i += length;
             }
 
             return numBytes;
         }
+
+        /** The text of `numBytes` bytes that hold no zero, with each byte that starts no valid sequence
+            replaced by U+FFFD; the first such byte is at `invalid`. */
+        juce::String repairedText (const unsigned char* s, size_t numBytes, size_t invalid)
+        {
+            // The valid runs are copied whole, with one U+FFFD for each byte between them.
+            juce::MemoryOutputStream clean (numBytes + 16);
+
+            for (size_t start = 0;;)
+            {
+                clean.write (s + start, invalid - start);
+
+                if (invalid == numBytes)
+                    break;
+
+                clean.write (replacementCharacter, 3);
+                start = invalid + 1;
+                invalid = findZeroOrInvalidByte (s, numBytes, start);
+            }
+
+            // The text is made from a pair of pointers rather than String::fromUTF8, whose int size
+            // would wrap for a repaired text past 2 GiB (each invalid byte becomes three).
+            const auto* repaired = static_cast<const char*> (clean.getData());
+            return juce::String (juce::CharPointer_UTF8 (repaired), juce::CharPointer_UTF8 (repaired + clean.getDataSize()));
+        }
     }
 
-    juce::String textFromUtf8 (const char* bytes, size_t numBytes)
+    Text textBeforeZero (const char* bytes, size_t numBytes)
     {
-        const auto* s = reinterpret_cast<const unsigned char*> (bytes);
-        auto invalid = findInvalidByte (s, numBytes, 0);
-
-        // The text is made from a pair of pointers rather than String::fromUTF8, whose int size would
-        // wrap for a repaired text past 2 GiB (each invalid byte becomes three). That constructor reads
-        // the first byte even when the pair is empty, so no text is made from no bytes.
         if (numBytes == 0)
             return {};
 
-        if (invalid == numBytes)
-            return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + numBytes));
+        const auto* s = reinterpret_cast<const unsigned char*> (bytes);
 
-        // The valid runs are copied whole, with one U+FFFD for each byte between them.
-        juce::MemoryOutputStream clean (numBytes + 16);
+        // The text is copied while it is checked, into a string with room for all the bytes: the
+        // bytes after the text (the rest of a state, say) are few beside it. This is how JUCE's own
+        // string functions fill a string.
+        juce::String text;
+        text.preallocateBytes (numBytes + 1);
+        auto* copy = reinterpret_cast<unsigned char*> (text.getCharPointer().getAddress());
 
-        for (size_t start = 0;;)
+        const auto stop = findZeroOrInvalidByte (s, numBytes, 0, copy);
+
+        if (stop == numBytes || s[stop] == 0)
         {
-            clean.write (s + start, invalid - start);
+            // A string keeps its room while it lives; one that many bytes followed gets its own size.
+            if (numBytes - stop > 4096)
+                return { juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + stop)), stop };
 
-            if (invalid == numBytes)
-                break;
-
-            clean.write (replacementCharacter, 3);
-            start = invalid + 1;
-            invalid = findInvalidByte (s, numBytes, start);
+            copy[stop] = 0;
+            return { std::move (text), stop };
         }
 
-        const auto* repaired = static_cast<const char*> (clean.getData());
-        return juce::String (juce::CharPointer_UTF8 (repaired), juce::CharPointer_UTF8 (repaired + clean.getDataSize()));
+        // A damaged text: its end is still the first zero, which lies after the first invalid byte.
+        const auto* zero = static_cast<const unsigned char*> (std::memchr (s + stop, 0, numBytes - stop));
+        const auto textSize = zero != nullptr ? static_cast<size_t> (zero - s) : numBytes;
+        return { repairedText (s, textSize, stop), textSize };
     }
 
     //==============================================================================
@@ -226,8 +285,9 @@ namespace StateReader
                 const auto* terminator = static_cast<const char*> (std::memchr (start, 0, available));
                 const auto length = terminator != nullptr ? static_cast<size_t> (terminator - start) : available;
 
+                // Only the name's own bytes go to the text, which makes room for all it is given.
                 input.skipNextBytes (static_cast<juce::int64> (length + (terminator != nullptr ? 1 : 0)));
-                return textFromUtf8 (start, length);
+                return textBeforeZero (start, length).text;
             }
 
             /** A type or property name; one longer than maxNameBytes puts the tree over a limit. The
@@ -285,9 +345,7 @@ namespace StateReader
                             return juce::String();
 
                         // The stored bytes end with the string's zero terminator.
-                        const auto* chars = static_cast<const char*> (text.getData());
-                        const auto* end = static_cast<const char*> (std::memchr (chars, 0, text.getSize()));
-                        return textFromUtf8 (chars, end != nullptr ? static_cast<size_t> (end - chars) : text.getSize());
+                        return textBeforeZero (static_cast<const char*> (text.getData()), text.getSize()).text;
                     }
 
                     case binaryMarker:

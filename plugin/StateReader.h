@@ -9,10 +9,17 @@
 */
 namespace StateReader
 {
-    /** Text from UTF-8 bytes, with each invalid sequence (stray or missing continuation bytes, overlong
-        forms, surrogates, code points above U+10FFFF) replaced by U+FFFD. Valid UTF-8 is kept byte
-        for byte. */
-    juce::String textFromUtf8 (const char* bytes, size_t numBytes);
+    /** The text at the start of a saved state, and the number of bytes it was read from. */
+    struct Text
+    {
+        juce::String text;
+        size_t numBytes = 0;
+    };
+
+    /** Text from the UTF-8 bytes before the first zero byte, or from all of them if none is zero, with
+        each invalid sequence (stray or missing continuation bytes, overlong forms, surrogates, code
+        points above U+10FFFF) replaced by U+FFFD. Valid UTF-8 is kept byte for byte. */
+    Text textBeforeZero (const char* bytes, size_t numBytes);
 
     /** A tree in JUCE's binary tree form, read as juce::ValueTree::readFromStream reads it, except that
         a count that the remaining bytes cannot hold reads as zero, reading stops where the data

@@ -238,6 +238,46 @@ TEST (SavedState, InvalidUtf8IsRepairedAndTheNextSaveReadsBack)
     }
 }
 
+TEST (SavedState, TheNoteEndsAtItsFirstZeroWhereverItFalls)
+{
+    // The zero that ends the note is found in the same pass that checks its UTF-8, 64 bytes at a time
+    // and then eight at a time: zeros at each place in those steps, after plain and other text, and
+    // before a tree of many bytes.
+    const std::string euro = "\xe2\x82\xac";
+    struct Case { std::string text; int treeFiller; };
+    std::vector<Case> cases;
+
+    for (const int length : { 1, 7, 8, 9, 15, 16, 63, 64, 65, 71, 72, 127, 128, 129, 200 })
+        cases.push_back ({ std::string ((size_t) length, 'a'), 0 });
+
+    for (const int length : { 0, 5, 61, 62, 63, 64, 70 })
+        cases.push_back ({ std::string ((size_t) length, 'a') + euro, 0 });
+
+    cases.push_back ({ euro + std::string (100, 'b'), 0 });
+    cases.push_back ({ std::string (300, 'c'), 5000 });   // more bytes after the note than in it
+    cases.push_back ({ "", 5000 });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text.size());
+        SCOPED_TRACE (c.treeFiller);
+
+        auto stored = StateBlob::tree ({ { "font_size", 30.0 } });
+        juce::ValueTree filler ("FUTURE");
+        filler.setProperty ("id", juce::String::repeatedString ("z", c.treeFiller), nullptr);
+        stored.appendChild (filler, nullptr);
+
+        ParchwillowAudioProcessor processor;
+        restore (processor, StateBlob::blob (c.text, stored));
+
+        EXPECT_EQ (processor.getNotesText().toStdString(), c.text);
+        const auto saved = StateBlob::parse (save (processor));
+        EXPECT_EQ (saved.textBytes, c.text);
+        EXPECT_EQ ((float) StateBlob::values (saved.tree).at ("font_size"), 30.0f);
+        EXPECT_EQ (saved.tree.getChildWithName ("FUTURE")["id"].toString().length(), c.treeFiller);
+    }
+}
+
 TEST (SavedState, HugeCountsReadAsZero)
 {
     // Each claims 2^31 - 1 items in a handful of bytes; JUCE's own reader loops once per claimed item.
