@@ -111,12 +111,14 @@ static void OpenBaselineEditor (benchmark::State& state)
 BENCHMARK (OpenBaselineEditor)->Unit (benchmark::kMillisecond);
 
 //==============================================================================
-/** One typed character, at the end or in the middle of the note, then the change reaching the
-    processor and the text box painting it. */
-static void Keystroke (benchmark::State& state, bool atEnd)
+/** One typed character at the start, in the middle or at the end of the note (`where` of its
+    length along it), then the change reaching the processor and the text box painting it. A key at
+    the start moves all of the note's lines. */
+static void Keystroke (benchmark::State& state, double where)
 {
     OpenNotes open ((int) state.range (0));
-    const auto position = atEnd ? open.notes.getTotalNumChars() : open.notes.getTotalNumChars() / 2;
+    const auto atEnd = where >= 1.0;
+    const auto position = (int) (open.notes.getTotalNumChars() * where);
 
     for (auto _ : state)
     {
@@ -126,9 +128,11 @@ static void Keystroke (benchmark::State& state, bool atEnd)
         paintAll (open.notes);
     }
 }
-BENCHMARK_CAPTURE (Keystroke, end, true)->Arg (10 << 10)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)->Arg (16 << 20)
+BENCHMARK_CAPTURE (Keystroke, end, 1.0)->Arg (10 << 10)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)->Arg (16 << 20)
     ->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (Keystroke, middle, false)->Arg (10 << 10)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)
+BENCHMARK_CAPTURE (Keystroke, middle, 0.5)->Arg (10 << 10)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (Keystroke, start, 0.0)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)
     ->Unit (benchmark::kMillisecond);
 
 /** What an edit copies: the whole note out of the text box, handed to the processor, as the window

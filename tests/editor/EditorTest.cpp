@@ -409,6 +409,9 @@ TEST_F (Editor, EditedNotesAreLaidOutAsWhenOpenedOnTheirText)
     const std::pair<const char*, std::function<void()>> edits[] {
         { "typed at the end",     [&] { notes->moveCaretToEnd(); notes->insertTextAtCaret ("typed at the end"); } },
         { "typed at the start",   [&] { notes->setCaretPosition (0); notes->insertTextAtCaret ("a new first line\n"); } },
+        { "joined to the first word", [&] {   // one word, "office", with its ligature, as a fresh box shapes it
+              notes->setCaretPosition (0); notes->insertTextAtCaret ("fice ");
+              notes->setCaretPosition (0); notes->insertTextAtCaret ("of"); } },
         { "long word mid-text",   [&] { notes->setCaretPosition (wordStart (middle())); notes->insertTextAtCaret (juce::String::repeatedString ("w", 600) + " "); } },
         { "break in a word",      [&] { notes->setCaretPosition (inWord (middle() / 3)); notes->insertTextAtCaret ("\n"); } },
         { "lines deleted",        deleteLines },
