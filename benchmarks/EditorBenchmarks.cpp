@@ -135,6 +135,31 @@ BENCHMARK_CAPTURE (Keystroke, middle, 0.5)->Arg (10 << 10)->Arg (100 << 10)->Arg
 BENCHMARK_CAPTURE (Keystroke, start, 0.0)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)
     ->Unit (benchmark::kMillisecond);
 
+/** One backspace at the start or in the middle of the note, then the change reaching the processor
+    and the text box painting it. Each deletes a character typed there first, outside the timing, so
+    that the note keeps its length. */
+static void Backspace (benchmark::State& state, double where)
+{
+    OpenNotes open ((int) state.range (0));
+    const auto position = (int) (open.notes.getTotalNumChars() * where);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        open.notes.setCaretPosition (position);
+        open.notes.keyPressed (juce::KeyPress ('x', 0, 'x'));
+        dispatchPendingMessages();
+        paintAll (open.notes);
+        state.ResumeTiming();
+
+        open.notes.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey));
+        dispatchPendingMessages();
+        paintAll (open.notes);
+    }
+}
+BENCHMARK_CAPTURE (Backspace, start, 0.0)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (Backspace, middle, 0.5)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)->Unit (benchmark::kMillisecond);
+
 /** What an edit copies: the whole note out of the text box, handed to the processor, as the window
     does once for each edit that changed the text. The host benchmarks' memcpy of the same size is
     the reference. */

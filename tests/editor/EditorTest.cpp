@@ -415,6 +415,19 @@ TEST_F (Editor, EditedNotesAreLaidOutAsWhenOpenedOnTheirText)
         { "long word mid-text",   [&] { notes->setCaretPosition (wordStart (middle())); notes->insertTextAtCaret (juce::String::repeatedString ("w", 600) + " "); } },
         { "break in a word",      [&] { notes->setCaretPosition (inWord (middle() / 3)); notes->insertTextAtCaret ("\n"); } },
         { "lines deleted",        deleteLines },
+        { "backspace in a word",  [&] { notes->setCaretPosition (inWord (middle()) + 1); notes->deleteBackwards (false); } },
+        { "space deleted between two words", [&] {
+              // Two words that each fit on a line become one that does not, broken where a fresh box
+              // breaks it.
+              const auto widthOfW = juce::GlyphArrangement::getStringWidth (notes->getFont(), "W");
+              const auto k = (int) std::ceil (0.6 * notes->getWidth() / widthOfW);
+              const auto half = juce::String::repeatedString ("W", k);
+              const auto at = wordStart (middle() / 4);
+              notes->setCaretPosition (at); notes->insertTextAtCaret (half + " " + half + " ");
+              notes->setCaretPosition (at + k + 1); notes->deleteBackwards (false); } },
+        { "deleted at the start", [&] { notes->setHighlightedRegion ({ 0, 5 }); notes->deleteBackwards (false); } },
+        { "deleted to the end",   [&] { const auto end = notes->getTotalNumChars();
+                                        notes->setHighlightedRegion ({ end - 40, end }); notes->deleteBackwards (false); } },
         { "deletion undone",      [&] { deleteLines(); look(); notes->undo(); } },
         { "undone and redone",    [&] { deleteLines(); look(); notes->undo(); look(); notes->redo(); } },
         { "font height changed",  [&] { slider->setValue (31.5, juce::sendNotificationSync); } },
@@ -485,6 +498,57 @@ TEST_F (Editor, EditedNotesAreLaidOutAsWhenOpenedOnTheirText)
 }
 
 //==============================================================================
+TEST_F (Editor, ADeletionUndoneAndRedoneGivesBackTheTextExactly)
+{
+    // A deletion keeps what it took for its undo, in the pieces of words it cut; the undo puts them
+    // back among the words around them, and the redo takes them out again.
+    const auto original = juce::String::fromUTF8 ("hello world\nof fice caf\xc3\xa9 \xf0\x9d\x84\x9e clef\n")
+                        + juce::String::repeatedString ("x", 600) + " end\n"
+                        + juce::String::fromUTF8 ("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xd0\xbc\xd0\xb8\xd1\x80");
+    const auto n = original.length();
+    close();
+    restore (processor, StateBlob::blob (original.toStdString(), StateBlob::tree ({})));
+    open();
+    dispatchPendingMessages();
+
+    struct Case { const char* name; juce::Range<int> range; };
+    const Case cases[] {
+        { "inside a word",         { 1, 3 } },
+        { "across a space",        { 3, 8 } },
+        { "across a line break",   { 9, 14 } },
+        { "a space between words", { 14, 15 } },
+        { "about an astral character", { 25, 29 } },
+        { "at the start",          { 0, 4 } },
+        { "to the end",            { n - 5, n } },
+        { "inside a long run",     { 60, 400 } },
+        { "from a long run on",    { 500, 640 } },
+        { "everything",            { 0, n } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto deleted = original.substring (0, c.range.getStart()) + original.substring (c.range.getEnd());
+
+        notes->setHighlightedRegion (c.range);
+        notes->deleteBackwards (false);
+        dispatchPendingMessages();
+        EXPECT_EQ (notes->getText(), deleted);
+        EXPECT_EQ (processor.getNotesText(), deleted);
+
+        notes->undo();
+        dispatchPendingMessages();
+        EXPECT_EQ (notes->getText(), original);
+        EXPECT_EQ (processor.getNotesText(), original);
+
+        notes->redo();
+        EXPECT_EQ (notes->getText(), deleted);
+
+        notes->undo();
+        EXPECT_EQ (notes->getText(), original);
+    }
+}
+
 TEST_F (Editor, NotesRoundTripExactly)
 {
     // The text box keeps line breaks as LF: CR LF shows as LF, and only reaches the stored notes as

@@ -1,9 +1,10 @@
 // libFuzzer target: arbitrary bytes as a note restored into the plug-in and shown in its window, so
 // that JUCE's text shaper and the text box's layout meet every script, emoji sequence, combining
 // mark, bidi control and broken UTF-8 (repaired on restore) that a note can hold. The window is laid
-// out and painted, a key's worth of the note's own text goes in at its middle, and it is laid out
-// again narrower and at another font height. Nothing may crash, trip a sanitizer or hang, and the
-// edited text must reach the processor as the box holds it.
+// out and painted, a key's worth of the note's own text goes in at its middle, a few characters go
+// out and come back with an undo, and it is laid out again narrower and at another font height.
+// Nothing may crash, trip a sanitizer or hang, and the edited text must reach the processor as the
+// box holds it.
 
 #include "FuzzCheck.h"
 #include "Components.h"
@@ -42,6 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         notes.setCaretPosition (text.length() / 2);
         notes.insertTextAtCaret (text.substring (0, 4));
         paint (*editor);
+
+        // A few characters deleted from a third of the way along, the deletion undone.
+        const auto inserted = notes.getText();
+        const juce::Range<int> deleted { inserted.length() / 3, juce::jmin (inserted.length(), inserted.length() / 3 + 5) };
+        notes.setHighlightedRegion (deleted);
+        notes.deleteBackwards (false);
+        paint (*editor);
+        check (notes.getText() == inserted.substring (0, deleted.getStart()) + inserted.substring (deleted.getEnd()),
+               "the deletion took other characters");
+        notes.undo();
+        paint (*editor);
+        check (notes.getText() == inserted, "undoing the deletion did not give the text back");
 
         editor->setSize (180, 300);
         processor->findParameter ("font_size")->setValueNotifyingHost ((float) (size % 100) / 100.0f);
