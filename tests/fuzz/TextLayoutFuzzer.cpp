@@ -44,8 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         notes.insertTextAtCaret (text.substring (0, 4));
         paint (*editor);
 
-        // A few characters deleted from a third of the way along, the deletion undone.
+        // A few characters deleted from a third of the way along, the deletion undone. The caret
+        // moves first, as a user's key moves it, so that the undo takes back the deletion alone.
         const auto inserted = notes.getText();
+        notes.moveCaretToEnd (false);
         const juce::Range<int> deleted { inserted.length() / 3, juce::jmin (inserted.length(), inserted.length() / 3 + 5) };
         notes.setHighlightedRegion (deleted);
         notes.deleteBackwards (false);
