@@ -100,13 +100,10 @@ def main():
         for size, limit in ((10 * KIB, 0.016), (100 * KIB, 0.016), (MIB, 0.016), (4 * MIB, 0.050)):
             limit_row(f"Keystroke at the {where} of a {show_bytes(size)} note, with its paint",
                       t(f"Keystroke/{where}/{size}"), limit, frame if limit < 0.02 else "")
-    for size, limit in ((100 * KIB, 0.016), (MIB, 0.016), (4 * MIB, 0.050)):
-        limit_row(f"Keystroke at the start of a {show_bytes(size)} note, with its paint",
-                  t(f"Keystroke/start/{size}"), limit, frame if limit < 0.02 else "")
-    for where in ("start", "middle"):
+    for edit, where in (("Keystroke", "start"), ("Backspace", "start"), ("Backspace", "middle")):
         for size, limit in ((100 * KIB, 0.016), (MIB, 0.016), (4 * MIB, 0.050)):
-            limit_row(f"Backspace at the {where} of a {show_bytes(size)} note, with its paint",
-                      t(f"Backspace/{where}/{size}"), limit, frame if limit < 0.02 else "")
+            limit_row(f"{edit} at the {where} of a {show_bytes(size)} note, with its paint",
+                      t(f"{edit}/{where}/{size}"), limit, frame if limit < 0.02 else "")
     rows.append(("Keystroke at the end of a 16 MiB note, with its paint",
                  show_time(t(f"Keystroke/end/{16 * MIB}")), "one frame at 60 Hz: 16 ms", "", "", ""))
     for length, kind, what in ((10000, 0, "Latin letters"), (1000, 1, "replacement characters (a fallback font)"),
