@@ -22,7 +22,15 @@ cd "$(dirname "$0")/.."
 stage_start=$SECONDS
 stage_times=()
 stage() { stage_times+=("$(printf '%6d s  %s' $((SECONDS - stage_start)) "$1")"); stage_start=$SECONDS; }
-trap 'printf "[test] %s\n" "wall time of each stage:" "${stage_times[@]}" "$(printf "%6d s  in all" $SECONDS)" >&2' EXIT
+# A failed suite's reports are repeated just above them: CTest prints each where its test ended, which
+# can be hundreds of lines above the end of the log.
+suite=""
+on_exit() {
+    local status=$?
+    if [ "$status" != 0 ] && [ -n "$suite" ]; then python3 tools/failed-test-ends.py "$suite" >&2 || true; fi
+    printf "[test] %s\n" "wall time of each stage:" "${stage_times[@]}" "$(printf "%6d s  in all" $SECONDS)" >&2
+}
+trap on_exit EXIT
 
 source tools/configure.sh --for-tests
 stage "bootstrap, and configuring the Release tree"
@@ -38,6 +46,7 @@ display=()
 # The install command in a fresh Debian 13 root, then Debian 13's hosts in that root on this build's
 # bundles (label fresh_root): the install builds the plug-in with all cores, so these run alone, last.
 ctest_in() {
+    suite="$1"
     "${display[@]}" ctest --test-dir "$1" --output-on-failure --timeout 900 -j 2 -LE "x_input|fresh_root" "${@:2}"
     "${display[@]}" ctest --test-dir "$1" --output-on-failure --timeout 900 -L x_input -LE fresh_root "${@:2}"
 }
