@@ -73,6 +73,14 @@ namespace
             dispatchPendingMessages();
         }
 
+        /** A key pressed in the text box, the change reaching the processor and the box painting it. */
+        void press (const juce::KeyPress& key)
+        {
+            notes.keyPressed (key);
+            dispatchPendingMessages();
+            paintAll (notes);
+        }
+
         ParchwillowAudioProcessor processor;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         juce::TextEditor& notes;
@@ -123,9 +131,7 @@ static void Keystroke (benchmark::State& state, double where)
     for (auto _ : state)
     {
         open.notes.setCaretPosition (atEnd ? open.notes.getTotalNumChars() : position);
-        open.notes.keyPressed (juce::KeyPress ('x', 0, 'x'));
-        dispatchPendingMessages();
-        paintAll (open.notes);
+        open.press (juce::KeyPress ('x', 0, 'x'));
     }
 }
 BENCHMARK_CAPTURE (Keystroke, end, 1.0)->Arg (10 << 10)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)->Arg (16 << 20)
@@ -147,14 +153,10 @@ static void Backspace (benchmark::State& state, double where)
     {
         state.PauseTiming();
         open.notes.setCaretPosition (position);
-        open.notes.keyPressed (juce::KeyPress ('x', 0, 'x'));
-        dispatchPendingMessages();
-        paintAll (open.notes);
+        open.press (juce::KeyPress ('x', 0, 'x'));
         state.ResumeTiming();
 
-        open.notes.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey));
-        dispatchPendingMessages();
-        paintAll (open.notes);
+        open.press (juce::KeyPress (juce::KeyPress::backspaceKey));
     }
 }
 BENCHMARK_CAPTURE (Backspace, start, 0.0)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)->Unit (benchmark::kMillisecond);
@@ -194,9 +196,7 @@ static void KeystrokeInALongWord (benchmark::State& state)
     for (auto _ : state)
     {
         open.notes.setCaretPosition (open.notes.getTotalNumChars() / 2);
-        open.notes.keyPressed (juce::KeyPress ('x', 0, 'x'));
-        dispatchPendingMessages();
-        paintAll (open.notes);
+        open.press (juce::KeyPress ('x', 0, 'x'));
     }
 }
 BENCHMARK (KeystrokeInALongWord)->Args ({ 10000, 0 })->Args ({ 1000, 1 })->Args ({ 10000, 1 })->Args ({ 10000, 2 })
