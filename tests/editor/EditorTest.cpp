@@ -498,6 +498,56 @@ TEST_F (Editor, EditedNotesAreLaidOutAsWhenOpenedOnTheirText)
 }
 
 //==============================================================================
+TEST_F (Editor, ASelectionIsPaintedOverExactlyTheTextItCovers)
+{
+    // The box paints only the part of a selection on the lines it shows. What it paints must be the
+    // selection's outline as the box reports it (getTextBounds), clipped to its view: the text is made
+    // invisible, so that the highlight is all that differs from the background.
+    close();
+    restore (processor, StateBlob::blob (longNote().toStdString(), StateBlob::tree ({})));
+    open();
+    dispatchPendingMessages();
+    notes->applyColourToAllText (juce::Colours::transparentBlack);
+    notes->setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::transparentBlack);
+    notes->setColour (juce::TextEditor::highlightColourId, juce::Colours::red);
+    const auto background = notes->findColour (juce::TextEditor::backgroundColourId);
+    auto& view = dynamic_cast<juce::Viewport&> (*notes->getChildComponent (0));
+
+    const auto total = notes->getTotalNumChars();
+    const auto lineEnd = notes->getText().indexOfChar (total / 3, '\n');
+    const std::pair<const char*, juce::Range<int>> selections[] {
+        { "within a line",               { 5, 9 } },
+        { "across lines",                { 40, 700 } },
+        { "to a line's end and its break", { lineEnd - 10, lineEnd + 1 } },
+        { "from the middle to the end",  { total / 2, total } },
+        { "all",                         { 0, total } },
+    };
+
+    for (const auto& [name, selection] : selections)
+    {
+        notes->setHighlightedRegion (selection);
+
+        for (const auto y : { 0, notes->getTextHeight() / 2 - 37, notes->getTextHeight() })
+        {
+            SCOPED_TRACE (juce::String (name) + ", scrolled to " + juce::String (y));
+            const auto shown = shownAt (*notes, y);
+            const auto outline = notes->getTextBounds (selection);
+            const juce::Rectangle<int> visible (view.getX(), view.getY(), view.getMaximumVisibleWidth(), view.getMaximumVisibleHeight());
+
+            int painted = 0, wrong = 0;
+            for (int py = visible.getY(); py < visible.getBottom(); ++py)
+                for (int px = visible.getX(); px < visible.getRight(); ++px)
+                {
+                    const auto highlighted = shown.getPixelAt (px, py) != background;
+                    painted += highlighted ? 1 : 0;
+                    wrong += highlighted != outline.containsPoint ({ px, py }) ? 1 : 0;
+                }
+
+            EXPECT_EQ (wrong, 0) << "of " << painted << " highlighted pixels";
+        }
+    }
+}
+
 TEST_F (Editor, ADeletionUndoneAndRedoneGivesBackTheTextExactly)
 {
     // A deletion keeps what it took for its undo, in the pieces of words it cut; the undo puts them

@@ -57,6 +57,22 @@ def juce_trailer(bypass):
     private = tree("JUCEPrivateData", [("Bypass", bypass)])
     return b"\0" * 8 + private + struct.pack("<q", len(private)) + b"JUCEPrivateData"
 
+def trailer_around(private):
+    return b"\0" * 8 + private + struct.pack("<q", len(private)) + b"JUCEPrivateData"
+
+def private_data_with_bypass(value_bytes):
+    return b"JUCEPrivateData\0" + compressed_int(1) + b"Bypass\0" + value_bytes + compressed_int(0)
+
+def tree_nested(depth):
+    return (b"a\0\x00\x01\x01" * (depth - 1)) + b"a\0\x00\x00"
+
+def array_nested(depth):
+    # Worked out from the inside: each level's size holds the levels inside it.
+    sizes = [0]
+    for _ in range(depth):
+        sizes.append(1 + 2 + len(compressed_int(sizes[-1])) + sizes[-1])
+    return b"".join(compressed_int(sizes[level]) + b"\x07\x01\x01" for level in range(depth, 0, -1)) + b"\x00"
+
 def wide_words(text):
     """A note of words in a restored state 999 bytes long, which the text layout fuzzer shows at the
     largest font height; what follows the note is no parameter tree."""
@@ -111,6 +127,16 @@ SEEDS = {
     "vst3-trailer-huge-property-count": blob("n", parameters()) + b"\0" * 8
                                         + b"JUCEPrivateData\0\x04\xff\xff\xff\x7f"
                                         + struct.pack("<q", 21) + b"JUCEPrivateData",
+    # Trailers whose private data JUCE's reader once called itself for at every level (a stack
+    # overflow of the host at 100,000 levels, time in the square of the depth below that), or
+    # whose array length or binary size the data cannot hold.
+    "vst3-trailer-tree-nested-12000-deep": blob("n", parameters()) + trailer_around(tree_nested(12000)),
+    "vst3-trailer-array-nested-8000-deep": blob("n", parameters())
+                                           + trailer_around(private_data_with_bypass(array_nested(8000))),
+    "vst3-trailer-huge-array-length": blob("n", parameters()) + trailer_around(
+        private_data_with_bypass(compressed_int(6) + b"\x07" + compressed_int(0x7FFFFFFF))),
+    "vst3-trailer-huge-binary-size": blob("n", parameters()) + trailer_around(
+        private_data_with_bypass(compressed_int(0x7FFFFFFF) + b"\x08" + b"12")),
     # Words far wider than the text layout fuzzer's narrow box, in scripts no font here has, at the
     # largest font height (the fuzzer takes it from the input's length): the box once shaped all of
     # the rest of such a word for each of its lines, and took 14 and 23 seconds over them.

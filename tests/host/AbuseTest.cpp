@@ -116,6 +116,115 @@ TEST_F (HostAbuse, TrailerSizesTheStateCannotHoldLeaveTheNotesInFrontOfThem)
     EXPECT_EQ (saved().textBytes, "x");
 }
 
+namespace
+{
+    /** JUCE's binary form of a tree nested `depth` deep: each level a node of type "a" with no
+        properties and one child, 5 bytes a level. */
+    juce::MemoryBlock treeNested (int depth)
+    {
+        juce::MemoryOutputStream out;
+        for (int level = 1; level <= depth; ++level)
+        {
+            out.writeString ("a");
+            out.writeCompressedInt (0);
+            out.writeCompressedInt (level < depth ? 1 : 0);
+        }
+        return out.getMemoryBlock();
+    }
+
+    /** The trailer's own tree with one "Bypass" property whose value is written by `value`, in
+        JUCE's binary form of a value: its size, a type marker, its bytes. */
+    juce::MemoryBlock privateDataWithBypass (const std::function<void (juce::MemoryOutputStream&)>& value)
+    {
+        juce::MemoryOutputStream out;
+        out.writeString (StateBlob::trailerMagic);
+        out.writeCompressedInt (1);
+        out.writeString ("Bypass");
+        value (out);
+        out.writeCompressedInt (0);
+        return out.getMemoryBlock();
+    }
+
+    /** A value that is an array of one array of one array..., `depth` deep, around nothing. */
+    void writeArrayNested (juce::MemoryOutputStream& out, int depth)
+    {
+        constexpr char arrayMarker = 7;
+        const auto compressedSize = [] (int n) { int bytes = 1; for (auto v = (unsigned) n; v != 0; v >>= 8) ++bytes; return bytes; };
+
+        // Each level's size holds the levels inside it, so the sizes are worked out from the inside.
+        std::vector<int> sizes ((size_t) depth + 1);
+        sizes[0] = 0;
+        for (int level = 1; level <= depth; ++level)
+        {
+            const auto inner = sizes[(size_t) level - 1];
+            sizes[(size_t) level] = 1 + 2 + compressedSize (inner) + inner;
+        }
+
+        for (int level = depth; level >= 1; --level)
+        {
+            out.writeCompressedInt (sizes[(size_t) level]);
+            out.writeByte (arrayMarker);
+            out.writeCompressedInt (1);
+        }
+        out.writeCompressedInt (0);   // the innermost: nothing
+    }
+}
+
+// JUCE's VST3 client reads the trailer it appends to a component state (its own tree, holding the
+// bypass switch) with JUCE's tree reader, which called itself for each level of nesting and each
+// level of an array: a project file of half a megabyte nested 100,000 deep overflowed the stack and
+// took the host down, and 10,000 levels took a hundred times as long as 1,000. A count or a size that
+// the data cannot hold asked for gigabytes. The notes in front of such a trailer are restored.
+TEST_F (HostAbuse, TrailersNestedDeeperThanAStackHoldsLeaveTheNotesInFrontOfThem)
+{
+    const auto withPrivateData = [] (const juce::MemoryBlock& privateData)
+    {
+        return StateBlob::withPrivateData (StateBlob::blob ("deep", StateBlob::tree ({ { "font_size", 30.0 } })), privateData);
+    };
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] {
+        { "a tree nested 1,000 deep",         withPrivateData (treeNested (1000)) },
+        { "a tree nested 100,000 deep",       withPrivateData (treeNested (100000)) },
+        { "a tree nested 1,000,000 deep",     withPrivateData (treeNested (1000000)) },
+        { "an array nested 100,000 deep",     withPrivateData (privateDataWithBypass ([] (auto& out) { writeArrayNested (out, 100000); })) },
+        { "an array of 2^31 - 1 elements",    withPrivateData (privateDataWithBypass ([] (auto& out) {
+                                                  out.writeCompressedInt (6); out.writeByte (7); out.writeCompressedInt (0x7fffffff); })) },
+        { "binary data of 2 GiB",             withPrivateData (privateDataWithBypass ([] (auto& out) {
+                                                  out.writeCompressedInt (0x7fffffff); out.writeByte (8); out.write ("12", 2); })) },
+    };
+
+    for (const auto& [name, state] : cases)
+    {
+        SCOPED_TRACE (name);
+        restore (StateBlob::blob ("other notes", StateBlob::tree ({})));
+        restore (state);
+        const auto back = saved();
+        EXPECT_EQ (back.textBytes, "deep");
+        EXPECT_EQ ((float) StateBlob::values (back.tree).at ("font_size"), 30.0f);
+    }
+
+    // In time of the state's length: as quick as a state of the same length holding a plain note
+    // (the best of five of each, side by side).
+    const auto deep = withPrivateData (treeNested (100000));
+    const auto plain = StateBlob::withTrailer (StateBlob::blob (std::string (deep.getSize(), 'n'), StateBlob::tree ({})), false);
+    const auto bestOfFive = [this] (const juce::MemoryBlock& state)
+    {
+        auto best = std::numeric_limits<double>::max();
+        for (int i = 0; i < 5; ++i)
+        {
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            restore (state);
+            best = juce::jmin (best, juce::Time::getMillisecondCounterHiRes() - started);
+        }
+        return best;
+    };
+    const auto plainMs = bestOfFive (plain);
+    const auto deepMs = bestOfFive (deep);
+    std::cout << "[ figures  ] restoring " << deep.getSize() << " bytes: nested 100,000 deep " << deepMs
+              << " ms, a plain note " << plainMs << " ms" << std::endl;
+    EXPECT_LT (deepMs, 4.0 * plainMs + 1.0);
+}
+
 TEST_F (HostAbuse, SixtyFourMebibyteNote)
 {
     std::string note ((size_t) 64 << 20, 'n');

@@ -319,6 +319,44 @@ TEST_F (Lv2Plugin, ARestoreBringsEveryParameterUpToDateBeforeTheNextBlock)
     }
 }
 
+// A validator's order (pluginval's "Plugin state restoration"): the host sets every parameter, saves
+// at once with no block processed in between, sets other values and restores the save. LV2 hands the
+// plug-in the values a host set only in the plug-in's next run, so the save must run it first.
+TEST_F (Lv2Plugin, ASaveRightAfterTheHostSetParametersHoldsThemThoughNoBlockRanInBetween)
+{
+    const char* const names[] { "Text Red", "Text Green", "Text Blue", "Background Red", "Background Green",
+                                "Background Blue", "Font Size" };
+    const char* const ids[] { "text_r", "text_g", "text_b", "bg_r", "bg_g", "bg_b", "font_size" };
+    const float saved[] { 0.35f, 0.23f, 0.81f, 0.12f, 0.64f, 0.47f, 0.5f };
+    const float after[] { 0.9f, 0.8f, 0.1f, 0.05f, 0.95f, 0.15f, 0.75f };
+
+    for (const bool running : { true, false })
+    {
+        SCOPED_TRACE (running ? "a prepared plug-in" : "a plug-in whose resources were released");
+        auto instance = loadFreshInstance (PARCHWILLOW_LV2_BUNDLE);
+        ASSERT_NE (instance, nullptr);
+        processOneBlock (*instance);
+        if (! running)
+            instance->releaseResources();
+
+        for (size_t i = 0; i < std::size (names); ++i)
+            parameterNamed (*instance, names[i]).setValueNotifyingHost (saved[i]);
+        const auto state = stateOf (*instance);
+
+        const auto values = StateBlob::values (StateBlob::parse (notesBlobIn (state).value_or (juce::MemoryBlock())).tree);
+        for (size_t i = 0; i + 1 < std::size (ids); ++i)
+            EXPECT_EQ ((float) values.at (ids[i]), (float) StateBlob::grid (juce::roundToInt (saved[i] * 100))) << ids[i];
+        EXPECT_EQ ((float) values.at ("font_size"), 40.0f);
+
+        for (size_t i = 0; i < std::size (names); ++i)
+            parameterNamed (*instance, names[i]).setValueNotifyingHost (after[i]);
+        restore (*instance, state);
+        for (size_t i = 0; i < std::size (names); ++i)
+            EXPECT_NEAR (parameterNamed (*instance, names[i]).getValue(), saved[i], 1.0e-4f) << names[i];
+        instance->releaseResources();
+    }
+}
+
 TEST_F (Lv2Plugin, KeysTypedIntoTheOpenWindowAreInTheStoredStateWhileItIsOpen)
 {
     restore (*plugin, withNotesBlob (stateOf (*plugin), StateBlob::blob ("Restored", StateBlob::tree ({}))));

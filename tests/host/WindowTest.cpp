@@ -251,6 +251,36 @@ TEST_F (PluginWindow, HostileRestoresWhileOpenLeaveItShowingTheRestoredText)
     }
 }
 
+// Every paint of a selection once worked out the outline of all of it, one rectangle per word, each
+// compared with all those before it: Ctrl+A in a note of 200 KiB kept the host's message thread busy
+// for minutes. The window now paints the selection it shows, and the key after it replaces it all.
+TEST_F (PluginWindow, SelectingAllOfALongNoteAndTypingReplacesIt)
+{
+    // A list of short lines: the outline of a selection over it was made of one rectangle per line.
+    std::string note;
+    for (int item = 0; note.size() < (200 << 10); ++item)
+        note += "- " + std::string ((size_t) (1 + item % 7), 'x') + "\n";
+    parchwillow::host::setComponentState (*plugin, StateBlob::blob (note, StateBlob::tree ({})));
+    runMessageLoop (300);
+    ASSERT_TRUE (savedText (*plugin) == note);
+
+    // Each key and the caret's blinks over the selection are painted: without the fix, each paint
+    // took 25 seconds here, and the sequence a minute; with it, a few seconds at most (the keys are
+    // typed by another process, which a loaded machine can hold up).
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (window->click (250, 150));
+    ASSERT_TRUE (window->key ("ctrl+Home"));
+    ASSERT_TRUE (window->key ("shift+ctrl+End"));
+    ASSERT_TRUE (window->key ("ctrl+a"));
+    runMessageLoop (1000);
+    ASSERT_TRUE (window->type ("z"));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return savedText (*plugin) == "z"; }));
+    EXPECT_EQ (savedText (*plugin).substr (0, 40), "z");
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    std::cout << "[ figures  ] selecting all of " << note.size() << " bytes and typing over it: " << seconds << " s" << std::endl;
+    EXPECT_LT (seconds, 20.0) << "the window kept the host's message thread busy";
+}
+
 TEST_F (PluginWindow, HostValuesThatAreNotNumbersGiveAZeroChannelAndTheDefaultFont)
 {
     // Sent as a host sends automation: to the controller, and as changes in the next process call.
