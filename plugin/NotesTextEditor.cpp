@@ -2,18 +2,149 @@
 
 #include "x11input/X11Input.h"
 
+#include <cstring>
+#include <limits>
+
+namespace
+{
+    /** Where a part of a text that starts at byte `from` ends: at most `maxBytes` on, after a line
+        break in the part's last quarter if there is one, otherwise after a space there, otherwise at
+        the start of a character, and never between a CR and its LF. */
+    size_t endOfPart (const char* text, size_t size, size_t from, size_t maxBytes)
+    {
+        if (size - from <= maxBytes)
+            return size;
+
+        const auto limit = from + maxBytes;
+        const auto searchFrom = limit - maxBytes / 4;
+
+        for (const char separator : { '\n', ' ' })
+            if (const auto* found = static_cast<const char*> (memrchr (text + searchFrom, separator, limit - searchFrom)))
+                return (size_t) (found - text) + 1;
+
+        auto end = limit;
+
+        while (end > from + 1 && ((unsigned char) text[end] & 0xc0) == 0x80)
+            --end;
+
+        if (end > from + 1 && text[end - 1] == '\r' && text[end] == '\n')
+            --end;
+
+        return end;
+    }
+}
+
+void NotesTextEditor::showText (const juce::String& text, bool sendTextChangeMessage)
+{
+    nextPartToShow.stopTimer();
+
+    const auto* utf8 = text.toRawUTF8();
+    const auto size = text.getNumBytesAsUTF8();
+    const auto firstPart = endOfPart (utf8, size, 0, bytesShownAtOnce);
+
+    if (firstPart == size)
+    {
+        textToShow = {};
+        setReadOnly (false);
+        setText (text, sendTextChangeMessage);
+        return;
+    }
+
+    textToShow = text;
+    bytesToShow = size;
+    bytesShown = firstPart;
+    lastPartEnded = juce::Time::getMillisecondCounterHiRes();
+    setReadOnly (true);
+
+    // The box's text Value takes the first part without telling the box: its change message, a pass
+    // later, would set the box's text back to the first part, over the parts put in since.
+    setText (juce::String (juce::CharPointer_UTF8 (utf8), juce::CharPointer_UTF8 (utf8 + firstPart)), false);
+
+    if (sendTextChangeMessage)
+        textChanged();
+
+    nextPartToShow.startTimer (pauseBetweenPartsMs);
+}
+
+void NotesTextEditor::showNextPart (size_t maxBytes)
+{
+    if (showsAllOfItsText())
+        return;
+
+    const auto* utf8 = textToShow.toRawUTF8();
+    const auto end = endOfPart (utf8, bytesToShow, bytesShown, maxBytes);
+    const juce::String part (juce::CharPointer_UTF8 (utf8 + bytesShown), juce::CharPointer_UTF8 (utf8 + end));
+    bytesShown = end;
+
+    // The part goes in at the end, and the caret, the selection and the view stay where they were:
+    // the user reads on undisturbed. The box is read-only, so the part makes no step of undo.
+    const auto selected = getHighlightedRegion();
+    const auto caretAtTheStart = ! selected.isEmpty() && getCaretPosition() == selected.getStart();
+    setScrollToShowCursor (false);
+
+    {
+        const juce::ScopedValueSetter<bool> inserting (showingAPart, true);
+        setCaretPosition (getTotalNumChars());
+        insertTextAtCaret (part);
+    }
+
+    // A selection made from its end keeps its caret at the start.
+    setCaretPosition (caretAtTheStart ? selected.getEnd() : selected.getStart());
+    setHighlightedRegion (selected);
+    setScrollToShowCursor (true);
+
+    if (end < bytesToShow)
+        return;
+
+    nextPartToShow.stopTimer();
+    textToShow = {};
+    setReadOnly (false);
+
+    if (onAllOfTheTextShown != nullptr)
+        onAllOfTheTextShown();
+}
+
+// Each part on a pass of the message loop of its own, a pause after the one before it ended: JUCE's
+// message queue runs every message that is posted while it runs, timers' among them, so parts that
+// followed each other at once (or after a pause counted from their start) kept the host's loop to
+// the last one. In the pause the host, the window's input and its paints have their turn.
+void NotesTextEditor::showNextPartAfterAPause()
+{
+    nextPartToShow.stopTimer();
+
+    if (juce::Time::getMillisecondCounterHiRes() - lastPartEnded >= pauseBetweenPartsMs)
+    {
+        showNextPart();
+        lastPartEnded = juce::Time::getMillisecondCounterHiRes();
+    }
+
+    if (! showsAllOfItsText())
+        nextPartToShow.startTimer (pauseBetweenPartsMs);
+}
+
+void NotesTextEditor::showTheRestOfTheText()
+{
+    showNextPart (std::numeric_limits<size_t>::max());
+}
+
+// While a text is being shown a part at a time the box is read-only, but it still takes the input
+// method's text: its first text puts in the rest, as a key does.
+bool NotesTextEditor::isTextInputActive() const
+{
+    return ! showsAllOfItsText() || TextEditor::isTextInputActive();
+}
+
 // Typing, paste, cut and both delete keys all change the text through insertTextAtCaret.
 void NotesTextEditor::insertTextAtCaret (const juce::String& textToInsert)
 {
+    // An edit needs all of the text in the box.
+    if (! showingAPart)
+        showTheRestOfTheText();
+
     TextEditor::insertTextAtCaret (textToInsert);
 
-    // Text can arrive once the box has lost the keyboard focus: an input method commits the syllable
-    // being composed after the window has lost it. On losing the focus the box copied its text into
-    // its text Value, and that Value's change message, due a moment later, sets the box's text back
-    // to the copy: the copy is brought up to date, or the new text would be undone. (A box that has
-    // never had the focus has made no copy, and the copy costs a copy of the whole text.)
-    if (hasHadTheFocus && ! hasKeyboardFocus (true))
-        getTextValue();
+    if (showingAPart)
+        return;
 
     reportEdit();
     selectionMayHaveChanged();
@@ -23,6 +154,10 @@ void NotesTextEditor::insertTextAtCaret (const juce::String& textToInsert)
 // such keys (select all, copy, moves by word) make onEdit find the text unchanged.
 bool NotesTextEditor::keyPressed (const juce::KeyPress& key)
 {
+    // Keys work on all of the text: one that comes while a long text is still going in puts in the
+    // rest first.
+    showTheRestOfTheText();
+
     // Ctrl+T is the box's own even when there is no stamp to insert, so that it never reaches the
     // host as one of its shortcuts.
     if (key == juce::KeyPress ('t', juce::ModifierKeys::commandModifier, 0))
@@ -42,6 +177,7 @@ bool NotesTextEditor::keyPressed (const juce::KeyPress& key)
 
 void NotesTextEditor::addPopupMenuItems (juce::PopupMenu& menu, const juce::MouseEvent* event)
 {
+    showTheRestOfTheText();
     TextEditor::addPopupMenuItems (menu, event);
     menu.addSeparator();
     menu.addItem (insertTimeStampItemId, "Insert Time Stamp", ! isReadOnly() && currentTimeStamp().isNotEmpty());
@@ -80,12 +216,6 @@ juce::String NotesTextEditor::currentTimeStamp() const
     return timeStampToInsert != nullptr ? timeStampToInsert() : juce::String();
 }
 
-void NotesTextEditor::focusGained (FocusChangeType cause)
-{
-    hasHadTheFocus = true;
-    TextEditor::focusGained (cause);
-}
-
 // The middle button pastes the desktop's selection; it neither moves the caret nor selects, so that
 // the notes' own selection is still there to be pasted when its text is asked for.
 void NotesTextEditor::mouseDown (const juce::MouseEvent& e)
@@ -94,6 +224,8 @@ void NotesTextEditor::mouseDown (const juce::MouseEvent& e)
     {
         if (auto* peer = getPeer())
             peer->closeInputMethodContext();
+
+        showTheRestOfTheText();
 
         if (! isReadOnly())
             pasteDesktopSelectionAt (getTextIndexAt (e.getPosition()));
@@ -153,6 +285,8 @@ void NotesTextEditor::pasteDesktopSelectionAt (int index)
 {
     parchwillow::x11input::pasteSelection (*this, [this, index] (const juce::String& text)
     {
+        showTheRestOfTheText();
+
         if (isReadOnly())
             return;
 

@@ -91,10 +91,15 @@ ParchwillowAudioProcessorEditor::ParchwillowAudioProcessorEditor (ParchwillowAud
     setSize (audioProcessor.editorSize.x, audioProcessor.editorSize.y);
     setResizable (true, true);
 
+    // A long note goes into the box a part at a time; only once it is all there do the box and the
+    // processor agree on it.
+    notesEditor.onAllOfTheTextShown = [this] { agreeOnShownNotes(); };
     const auto notes = audioProcessor.getNotes();
     notesRestoreCount = notes.restoreCount;
-    notesEditor.setText (notes.text, true);
-    agreeOnShownNotes();
+    notesEditor.showText (notes.text, true);
+
+    if (notesEditor.showsAllOfItsText())
+        agreeOnShownNotes();
 }
 
 ParchwillowAudioProcessorEditor::~ParchwillowAudioProcessorEditor()
@@ -218,7 +223,9 @@ void ParchwillowAudioProcessorEditor::storeNotes (bool madeByTheUser)
     // notes, and the second call for it (onTextChange, after onEdit) nothing.
     const auto changeCount = notesEditor.getTextChangeCount();
 
-    if (changeCount == notesChangeCountAgreed)
+    // While a long note is still going into the box, the box holds only its start, and the
+    // processor the whole of it; the user has made no edit (an edit puts the rest in first).
+    if (changeCount == notesChangeCountAgreed || ! notesEditor.showsAllOfItsText())
         return;
 
     auto text = notesEditor.getText();
@@ -263,8 +270,10 @@ void ParchwillowAudioProcessorEditor::showRestoredNotes()
         return;
 
     notesRestoreCount = notes.restoreCount;
-    notesEditor.setText (notes.text, false);
-    agreeOnShownNotes();
+    notesEditor.showText (notes.text, false);
+
+    if (notesEditor.showsAllOfItsText())
+        agreeOnShownNotes();
 }
 
 void ParchwillowAudioProcessorEditor::agreeOnShownNotes()

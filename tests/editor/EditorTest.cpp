@@ -13,6 +13,7 @@
 
 using namespace parchwillow::test;
 using parchwillow::host::dispatchPendingMessages;
+using parchwillow::host::runMessageLoopUntil;
 
 namespace
 {
@@ -804,6 +805,87 @@ TEST_F (Editor, TimeStampsGoInAtTheCaretAsTypedTextDoes)
     box.moveCaretToEnd();
     box.performPopupMenuAction (stampItem()->itemID);
     EXPECT_EQ (processor.getNotesText(), "Kick too loud[22.2 | 0:42.5] ");
+}
+
+TEST_F (Editor, ALongNoteGoesInAPartAtATimeAndEndsAsIfGivenWhole)
+{
+    // Parts end after a line break or a space where there is one, otherwise between characters and
+    // never inside CR LF: a run of a part's length with neither, ending in CR LF where the first
+    // part would end; a run of two-byte letters as long, across the end of the second; then lines of
+    // words with CR LF and LF.
+    const auto partBytes = NotesTextEditor::bytesShownAtOnce;
+    std::string note (partBytes - 1, 'x');
+    note += "\r\n";
+    for (size_t i = 0; i < partBytes / 2; ++i)
+        note += "\xc3\xa9";
+    note += " ";
+    while (note.size() < 2 * partBytes + partBytes / 2)
+        note += (longNote() + "a line\r\nand the next\n").toStdString();
+    const auto noteText = juce::String::fromUTF8 (note.data(), (int) note.size());
+
+    close();
+    restore (processor, StateBlob::blob (note, StateBlob::tree ({})));
+    open();
+    auto& box = dynamic_cast<NotesTextEditor&> (*notes);
+    const auto allShown = [&] { return runMessageLoopUntil ([&] { return box.showsAllOfItsText(); }, 60000); };
+
+    // What a box given the whole note at once shows: the reference.
+    NotesTextEditor whole;
+    whole.setMultiLine (true, true);
+    whole.setFont (box.getFont());
+    whole.setBounds (box.getBounds());
+    whole.setText (noteText, false);
+
+    // At first the box holds a part, and the processor keeps the note as it was.
+    EXPECT_FALSE (box.showsAllOfItsText());
+    EXPECT_LT (box.getTotalNumChars(), whole.getTotalNumChars());
+    EXPECT_TRUE (StateBlob::parse (save (processor)).textBytes == note);
+
+    ASSERT_TRUE (allShown());
+    EXPECT_TRUE (box.getText() == whole.getText());
+    EXPECT_TRUE (layoutOf (box) == layoutOf (whole));
+    EXPECT_TRUE (StateBlob::parse (save (processor)).textBytes == note) << "the note was stored though nobody edited it";
+
+    // A key while the note is still going in puts the rest in first, then types where the caret is,
+    // as one step of undo: the parts are none.
+    restore (processor, StateBlob::blob (note, StateBlob::tree ({})));
+    dispatchPendingMessages();
+    ASSERT_FALSE (box.showsAllOfItsText());
+    box.setCaretPosition (0);
+    box.keyPressed (juce::KeyPress ('z', 0, 'z'));
+    EXPECT_TRUE (box.showsAllOfItsText());
+    EXPECT_TRUE (processor.getNotesText() == "z" + whole.getText());
+    box.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+    box.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+    EXPECT_TRUE (processor.getNotesText() == whole.getText());
+    EXPECT_TRUE (box.getText() == whole.getText());
+
+    // A window closed while the note is going in leaves the note as it was.
+    restore (processor, StateBlob::blob (note, StateBlob::tree ({})));
+    dispatchPendingMessages();
+    ASSERT_FALSE (box.showsAllOfItsText());
+    close();
+    EXPECT_TRUE (StateBlob::parse (save (processor)).textBytes == note);
+}
+
+// On losing the focus a text box copies its text into its text Value, whose change message comes a
+// pass of the message loop later. Text added before then (an input method's last syllable, committed
+// after the focus has left; a part of a long note) was undone: the box set its text back to the copy.
+TEST (TextBox, TextAddedAfterTheBoxCopiedItIntoItsValueIsKept)
+{
+    juce::TextEditor box;
+    box.setMultiLine (true, true);
+    box.setBounds (0, 0, 300, 100);
+    box.insertTextAtCaret ("composed ");
+    box.getTextValue();   // the copy, as losing the focus makes it
+    box.insertTextAtCaret ("and committed");
+    dispatchPendingMessages();
+    EXPECT_EQ (box.getText(), "composed and committed");
+
+    // A change that comes from outside the box is still shown.
+    box.getTextValue() = "set through the value";
+    dispatchPendingMessages();
+    EXPECT_EQ (box.getText(), "set through the value");
 }
 
 TEST_F (Editor, RestoreWhileOpenIsShownAndKept)
