@@ -5,6 +5,8 @@
 #include "baseline/BaselineProcessor.h"
 #include "Components.h"
 #include "MessageLoop.h"
+#include "ProcessorState.h"
+#include "StateBlob.h"
 
 #include "BenchmarkMain.h"
 
@@ -49,6 +51,24 @@ namespace
         benchmark::DoNotOptimize (c.createComponentSnapshot (c.getLocalBounds()));
     }
 
+    /** Runs the message loop until the window's text box holds all of its note (a long one goes in a
+        part at a time, each on a pass of its own); returns the longest pass, in milliseconds. */
+    double showAllOfTheNote (juce::AudioProcessorEditor& editor)
+    {
+        auto& notes = child<NotesTextEditor> (editor);
+        double longest = 0;
+
+        while (! notes.showsAllOfItsText())
+        {
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+            longest = std::max (longest, juce::Time::getMillisecondCounterHiRes() - started);
+        }
+
+        return longest;
+    }
+
     /** The processor with a note, and its window open. */
     struct OpenNotes
     {
@@ -58,6 +78,7 @@ namespace
               slider (child<juce::Slider> (*editor))
         {
             paintAll (*editor);
+            showAllOfTheNote (*editor);
             dispatchPendingMessages();
         }
 
@@ -109,7 +130,33 @@ static void OpenEditor (benchmark::State& state)
     processor.setNotesFromEditor (noteOfSize ((int) state.range (0)), 0);
     timeOpening (state, processor);
 }
-BENCHMARK (OpenEditor)->Arg (0)->Arg (10 << 10)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)->Unit (benchmark::kMillisecond);
+BENCHMARK (OpenEditor)->Arg (0)->Arg (10 << 10)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)->Arg (16 << 20)->Arg (64 << 20)
+    ->Unit (benchmark::kMillisecond);
+
+/** Opening the window on a long note, as above, and then the passes of the message loop that put
+    the rest of the note into it; the longest of them is reported as `longest_pass_ms`. */
+static void OpenEditorUntilAllShown (benchmark::State& state)
+{
+    ParchwillowAudioProcessor processor;
+    processor.setNotesFromEditor (noteOfSize ((int) state.range (0)), 0);
+    double longest = 0;
+
+    for (auto _ : state)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        paintAll (*editor);
+        longest = std::max (longest, juce::Time::getMillisecondCounterHiRes() - started);
+        longest = std::max (longest, showAllOfTheNote (*editor));
+        state.PauseTiming();
+        editor.reset();
+        dispatchPendingMessages();
+        state.ResumeTiming();
+    }
+
+    state.counters["longest_pass_ms"] = longest;
+}
+BENCHMARK (OpenEditorUntilAllShown)->Arg (16 << 20)->Arg (64 << 20)->Unit (benchmark::kMillisecond);
 
 static void OpenBaselineEditor (benchmark::State& state)
 {
@@ -221,6 +268,60 @@ static void SliderDragStep (benchmark::State& state)
     }
 }
 BENCHMARK (SliderDragStep)->Arg (10 << 10)->Arg (100 << 10)->Arg (1 << 20)->Arg (4 << 20)->Unit (benchmark::kMillisecond);
+
+//==============================================================================
+/** A host's restore of a note into the open window, as a project revert or a preset does: the state
+    handed to the processor, the message that tells the window, and the window's paint. */
+static void RestoreIntoOpenEditor (benchmark::State& state, bool untilAllShown)
+{
+    OpenNotes open (0);
+    const auto noteBytes = (int) state.range (0);
+    const auto note = noteOfSize (noteBytes).toStdString();
+    const juce::MemoryBlock states[] { parchwillow::test::StateBlob::blob (note, {}),
+                                       parchwillow::test::StateBlob::blob (note.substr (0, note.size() - 1), {}) };
+    int next = 0;
+    double longest = 0;
+
+    for (auto _ : state)
+    {
+        // Two notes in turn, so that each restore changes what the window shows.
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        parchwillow::test::restore (open.processor, states[next ^= 1]);
+        dispatchPendingMessages();
+        paintAll (open.notes);
+        longest = std::max (longest, juce::Time::getMillisecondCounterHiRes() - started);
+
+        if (untilAllShown)
+            longest = std::max (longest, showAllOfTheNote (*open.editor));
+    }
+
+    state.counters["longest_pass_ms"] = longest;
+}
+BENCHMARK_CAPTURE (RestoreIntoOpenEditor, firstPass, false)->Arg (1 << 20)->Arg (4 << 20)->Arg (16 << 20)->Arg (64 << 20)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (RestoreIntoOpenEditor, untilAllShown, true)->Arg (16 << 20)->Arg (64 << 20)->Unit (benchmark::kMillisecond);
+
+/** Ctrl+A, or Shift+Ctrl+End from the start, in the open window, and the paint of the selection. */
+static void SelectAll (benchmark::State& state, bool byKeysFromTheStart)
+{
+    OpenNotes open ((int) state.range (0));
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        open.notes.setCaretPosition (0);
+        paintAll (open.notes);
+        state.ResumeTiming();
+
+        open.press (byKeysFromTheStart ? juce::KeyPress (juce::KeyPress::endKey, juce::ModifierKeys::shiftModifier
+                                                                                 | juce::ModifierKeys::ctrlModifier, 0)
+                                       : juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 'a'));
+    }
+}
+BENCHMARK_CAPTURE (SelectAll, ctrlA, false)->Arg (10 << 10)->Arg (30 << 10)->Arg (60 << 10)->Arg (1 << 20)->Arg (16 << 20)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (SelectAll, shiftCtrlEnd, true)->Arg (10 << 10)->Arg (60 << 10)->Arg (16 << 20)
+    ->Unit (benchmark::kMillisecond);
 
 //==============================================================================
 int main (int argc, char** argv)

@@ -95,6 +95,24 @@ def main():
     limit_row("Open the window, 100 KiB note", t(f"OpenEditor/{100 * KIB}"), 0.25, "")
     limit_row("Open the window, 1 MiB note", t(f"OpenEditor/{MIB}"), 0.25, "")
     rows.append(("Open the window, 4 MiB note", show_time(t(f"OpenEditor/{4 * MIB}")), "", "", "", ""))
+    # A note longer than a part shows its first part at once, then a part on each later pass of the loop.
+    for size in (16 * MIB, 64 * MIB):
+        limit_row(f"Open the window, {show_bytes(size)} note: its start shown", t(f"OpenEditor/{size}"), 1.0, "")
+        limit_row(f"Open the window, {show_bytes(size)} note: the longest pass of the loop until all of it is in",
+                  runs[f"OpenEditorUntilAllShown/{size}"]["longest_pass_ms"] / 1000, 2.0 if size > 16 * MIB else 1.0, "")
+        rows.append((f"Open the window, {show_bytes(size)} note: until all of it is in",
+                     show_time(t(f"OpenEditorUntilAllShown/{size}")), "", "", "", ""))
+    for size in (MIB, 4 * MIB, 16 * MIB, 64 * MIB):
+        limit_row(f"A restore of a {show_bytes(size)} note into the open window: its start shown",
+                  t(f"RestoreIntoOpenEditor/firstPass/{size}"), 1.0, "")
+    for size in (16 * MIB, 64 * MIB):
+        limit_row(f"A restore of a {show_bytes(size)} note into the open window: the longest pass until all of it is in",
+                  runs[f"RestoreIntoOpenEditor/untilAllShown/{size}"]["longest_pass_ms"] / 1000,
+                  2.0 if size > 16 * MIB else 1.0, "")
+    for keys, name in (("Ctrl+A", "ctrlA"), ("Shift+Ctrl+End from the start", "shiftCtrlEnd")):
+        for size in ((10 * KIB, 60 * KIB, 16 * MIB) if name == "shiftCtrlEnd" else (10 * KIB, 60 * KIB, MIB, 16 * MIB)):
+            limit_row(f"{keys} in a {show_bytes(size)} note, with the paint of the selection",
+                      t(f"SelectAll/{name}/{size}"), 0.050, "")
     frame = "one frame at 60 Hz"
     for where in ("end", "middle"):
         for size, limit in ((10 * KIB, 0.016), (100 * KIB, 0.016), (MIB, 0.016), (4 * MIB, 0.050)):

@@ -137,6 +137,10 @@ SEEDS = {
         private_data_with_bypass(compressed_int(6) + b"\x07" + compressed_int(0x7FFFFFFF))),
     "vst3-trailer-huge-binary-size": blob("n", parameters()) + trailer_around(
         private_data_with_bypass(compressed_int(0x7FFFFFFF) + b"\x08" + b"12")),
+    # Names, a type and a string value that end inside a UTF-8 sequence.
+    "vst3-trailer-truncated-utf8": blob("n", parameters()) + trailer_around(
+        b"\xf0\0" + compressed_int(2) + b"\xe2\x82\0" + compressed_int(3) + b"\x05\xf0\0"
+        + b"Bypass\0" + compressed_int(5) + b"\x05 1\xf4\0" + compressed_int(0)),
     # Words far wider than the text layout fuzzer's narrow box, in scripts no font here has, at the
     # largest font height (the fuzzer takes it from the input's length): the box once shaped all of
     # the rest of such a word for each of its lines, and took 14 and 23 seconds over them.
