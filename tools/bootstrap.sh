@@ -38,11 +38,12 @@ BUILD_PACKAGES=(
 )
 # What the test suite needs besides: the test and benchmark libraries, clang for the fuzzers, the
 # hosts and servers it drives, the input method servers, xclip (the other X application of the
-# desktop selection's tests), the checkers, and debootstrap for the install command's test on a
-# fresh Debian 13.
+# desktop selection's tests), the checkers, debootstrap for the install command's test on a fresh
+# Debian 13, and for the key-to-pixel benchmark XTEST's headers and GTK 3 from Python (the desktop
+# text field it measures the window beside).
 TEST_PACKAGES=(
   git curl xdotool xclip x11-utils x11-apps openbox
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev python3-gi gir1.2-gtk-3.0
   "clang-$CLANG_VERSION" "libclang-rt-$CLANG_VERSION-dev"
   python3 lintian ardour qtractor jackd2 locales
   lv2-dev sordi debootstrap
