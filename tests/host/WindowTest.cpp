@@ -56,6 +56,54 @@ protected:
     std::unique_ptr<OpenWindow> window;
 };
 
+// A window's paint reaches the X server as it is made: it once stayed in Xlib's buffer until the
+// next tick of JUCE's repaint timer flushed it (up to 10 ms later, on a display that gives no refresh
+// rate), and the paint after it waited for its completion. Read here from a second connection to the
+// server while this one's message loop does not run.
+TEST (JuceWindow, APaintIsOnTheScreenWithoutWaitingForTheMessageLoop)
+{
+    struct Filled final : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (colour); }
+        juce::Colour colour { juce::Colours::red };
+    } window;
+
+    window.setBounds (50, 50, 120, 90);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    const auto windowId = (::Window) (juce::pointer_sized_uint) window.getWindowHandle();
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto shown = [&] (juce::Colour colour)
+    {
+        XImage* image = XGetImage (display, windowId, 10, 10, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return false;
+        const auto pixel = (juce::uint32) XGetPixel (image, 0, 0) & 0xffffff;
+        XDestroyImage (image);
+        return pixel == (colour.getARGB() & 0xffffff);
+    };
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return shown (juce::Colours::red); }));
+    runMessageLoop (200);   // the last paint's completion comes back
+
+    window.colour = juce::Colours::green;
+    window.repaint();
+    window.getPeer()->performAnyPendingRepaintsNow();
+
+    bool green = false;
+    for (int waited = 0; waited < 1000 && ! green; waited += 5)
+    {
+        green = shown (juce::Colours::green);
+        if (! green)
+            juce::Thread::sleep (5);
+    }
+
+    EXPECT_TRUE (green) << "the paint is not on the screen";
+    XCloseDisplay (display);
+}
+
 TEST_F (PluginWindow, OpensAt500By400AndPaintsItsLayout)
 {
     EXPECT_EQ (window->editor->getWidth(), 500);
