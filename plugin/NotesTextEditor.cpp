@@ -146,8 +146,18 @@ void NotesTextEditor::insertTextAtCaret (const juce::String& textToInsert)
     if (showingAPart)
         return;
 
+    showEditNow();
     reportEdit();
     selectionMayHaveChanged();
+}
+
+// An edit is painted as soon as it is made, before it is stored: left to the window's repaint timer,
+// it waited for the timer's next tick (10 ms apart on a display that gives no refresh rate, 16.7 ms at
+// 60 Hz), and for the copy of the note that storing it makes.
+void NotesTextEditor::showEditNow()
+{
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
 }
 
 // Undo and redo change the text without it; their keys are the ones with the command modifier. Other
@@ -167,6 +177,9 @@ bool NotesTextEditor::keyPressed (const juce::KeyPress& key)
     }
 
     const auto used = TextEditor::keyPressed (key);
+
+    if (used)
+        showEditNow();
 
     if (used && key.getModifiers().isCommandDown())
         reportEdit();

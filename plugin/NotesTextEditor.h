@@ -58,6 +58,7 @@ public:
     bool isTextInputActive() const override;
 
 private:
+    void showEditNow();
     void reportEdit();
     void selectionMayHaveChanged();
     void pasteDesktopSelectionAt (int index);
