@@ -5,6 +5,7 @@
 #include "MessageLoop.h"
 #include "ProcessorState.h"
 #include "StateBlob.h"
+#include "ScreenPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -886,6 +887,36 @@ TEST (TextBox, TextAddedAfterTheBoxCopiedItIntoItsValueIsKept)
     box.getTextValue() = "set through the value";
     dispatchPendingMessages();
     EXPECT_EQ (box.getText(), "set through the value");
+}
+
+// A key is on the screen once the key press has been handled: its paint waited for the window's
+// repaint timer, a pass of the message loop or more later. Read from a second connection to the X
+// server, with the message loop not running.
+TEST_F (Editor, AKeyIsOnTheScreenAsSoonAsItIsHandled)
+{
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    const auto windowId = (unsigned long) (juce::pointer_sized_uint) editor->getWindowHandle();
+    const auto screen = [&] { return screenPixels (windowId, notes->getBounds()); };
+
+    runMessageLoopUntil ([&] { return ! screen().empty(); });
+    parchwillow::host::runMessageLoop (500);   // shown and painted, and the paint's completion back
+    notes->setCaretVisible (false);             // no blink to tell apart from the key
+    parchwillow::host::runMessageLoop (200);
+    const auto before = screen();
+
+    notes->keyPressed (juce::KeyPress ('W', 0, 'W'));
+    EXPECT_EQ (processor.getNotesText(), "W");
+
+    bool shown = false;
+    for (int waited = 0; waited < 1000 && ! shown; waited += 10)
+    {
+        shown = screen() != before;
+        if (! shown)
+            juce::Thread::sleep (10);
+    }
+
+    EXPECT_TRUE (shown) << "the key is not on the screen until the message loop runs";
 }
 
 TEST_F (Editor, RestoreWhileOpenIsShownAndKept)
