@@ -141,11 +141,16 @@ void NotesTextEditor::insertTextAtCaret (const juce::String& textToInsert)
     if (! showingAPart)
         showTheRestOfTheText();
 
+    const auto replaced = getHighlightedRegion();
+    const auto changeCountBefore = getTextChangeCount();
     TextEditor::insertTextAtCaret (textToInsert);
 
     if (showingAPart)
         return;
 
+    // What the box put in (its line breaks, its filter), which now ends at the caret.
+    lastEdit = Edit { replaced, getTextInRange ({ replaced.getStart(), getCaretPosition() }), changeCountBefore,
+                      getTextChangeCount() };
     showEditNow();
     reportEdit();
     selectionMayHaveChanged();

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 //==============================================================================
 /**
     The notes text box: a juce::TextEditor that reports every change the user makes to its text at
@@ -40,6 +42,19 @@ public:
     /** Called once the last part of a text shown a part at a time is in the box. */
     std::function<void()> onAllOfTheTextShown;
 
+    /** An edit made through insertTextAtCaret (typing, a paste, a cut, both delete keys, an input
+        method's text): the range of characters it replaced, the text the box put there, and the box's
+        change count before and after it. */
+    struct Edit
+    {
+        juce::Range<int> replaced;
+        juce::String replacement;
+        juce::uint64 changeCountBefore = 0, changeCountAfter = 0;
+    };
+
+    /** The last such edit, if any. */
+    const std::optional<Edit>& getLastEdit() const noexcept { return lastEdit; }
+
     /** The largest part of a text that showText puts in at once, in bytes of UTF-8. */
     static constexpr size_t bytesShownAtOnce = 4 << 20;
 
@@ -71,6 +86,7 @@ private:
     static constexpr int insertTimeStampItemId = 0x7101;
 
     juce::Range<int> offeredSelection;   // the selection last offered to the desktop as its own
+    std::optional<Edit> lastEdit;
 
     // A text being shown a part at a time, and how many of its bytes are in the box. Meanwhile the
     // box is read-only, so that the parts it takes make no steps of undo.

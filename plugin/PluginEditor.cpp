@@ -219,8 +219,7 @@ void ParchwillowAudioProcessorEditor::storeNotes (bool madeByTheUser)
 {
     // Only edits are written back. The text box turns CR LF line breaks into LF, so writing back text
     // the user has not touched would still change the stored notes. The box's change count says
-    // whether there is anything to write without a look at the text: a key costs one copy of the
-    // notes, and the second call for it (onTextChange, after onEdit) nothing.
+    // whether there is anything to write without a look at the text.
     const auto changeCount = notesEditor.getTextChangeCount();
 
     // While a long note is still going into the box, the box holds only its start, and the
@@ -228,11 +227,28 @@ void ParchwillowAudioProcessorEditor::storeNotes (bool madeByTheUser)
     if (changeCount == notesChangeCountAgreed || ! notesEditor.showsAllOfItsText())
         return;
 
+    // An edit of text the processor holds as the box does goes to it as the edit alone: a key costs
+    // no copy of the note. Anything else (undo and redo, which change the text another way, or a
+    // first edit of notes with CR LF) costs one copy of the box's text.
+    if (const auto& edit = notesEditor.getLastEdit();
+        edit.has_value() && processorHoldsTheBoxText && edit->changeCountBefore == notesChangeCountAgreed
+        && edit->changeCountAfter == changeCount)
+    {
+        if (audioProcessor.editNotesFromEditor (edit->replaced, edit->replacement, notesEditor.getTotalNumChars(),
+                                                notesRestoreCount))
+        {
+            notesAgreedWithProcessor.reset();
+            notesChangeCountAgreed = changeCount;
+            tellHostOfEdit();
+            return;
+        }
+    }
+
     auto text = notesEditor.getText();
 
     // A change the user did not make may be none: the box sets the text it was given once more when
     // that text comes back through its text Value, a pass later (with LF in place of CR LF).
-    if (! madeByTheUser && text == notesAgreedWithProcessor)
+    if (! madeByTheUser && notesAgreedWithProcessor.has_value() && text == *notesAgreedWithProcessor)
     {
         notesChangeCountAgreed = changeCount;
         return;
@@ -242,6 +258,7 @@ void ParchwillowAudioProcessorEditor::storeNotes (bool madeByTheUser)
     {
         notesAgreedWithProcessor = std::move (text);
         notesChangeCountAgreed = changeCount;
+        processorHoldsTheBoxText = true;
         tellHostOfEdit();
     }
 }
@@ -280,4 +297,6 @@ void ParchwillowAudioProcessorEditor::agreeOnShownNotes()
 {
     notesAgreedWithProcessor = notesEditor.getText();
     notesChangeCountAgreed = notesEditor.getTextChangeCount();
+    const auto notes = audioProcessor.getNotes();
+    processorHoldsTheBoxText = notes.restoreCount == notesRestoreCount && *notesAgreedWithProcessor == notes.text;
 }

@@ -50,10 +50,13 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> fontSizeAttachment;
 
     // How many restores had replaced the processor's notes when the text box last took them, and the
-    // text (shared, not copied) and the text box's change count when they last agreed on it.
+    // text (shared, not copied; unknown once edits have been stored as edits) and the text box's
+    // change count when they last agreed on it; and whether the processor's notes were then the box's
+    // text to the character (they are not while CR LF that the box shows as LF is unedited).
     juce::uint32 notesRestoreCount = 0;
-    juce::String notesAgreedWithProcessor;
+    std::optional<juce::String> notesAgreedWithProcessor;
     juce::uint64 notesChangeCountAgreed = 0;
+    bool processorHoldsTheBoxText = false;
 
     // Set when the host has been told of an edit, until the message loop's next pass.
     bool hostToldOfEditThisPass = false;

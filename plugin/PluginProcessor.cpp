@@ -197,33 +197,48 @@ void ParchwillowAudioProcessor::setStateInformation (const void* data, int sizeI
 
 ParchwillowAudioProcessor::Notes ParchwillowAudioProcessor::getNotes() const
 {
-    const juce::SpinLock::ScopedLockType lock (notesTextLock);
-    return { notesText, notesRestoreCount };
+    const juce::ScopedLock lock (notesTextLock);
+    return { notesText.getText(), notesRestoreCount };
 }
 
 bool ParchwillowAudioProcessor::setNotesFromEditor (const juce::String& text, juce::uint32 restoreCountWhenRead)
 {
-    auto previous = text;   // the replaced text is released after the lock
+    EditableText previous;   // the replaced text is released after the lock
 
     {
-        const juce::SpinLock::ScopedLockType lock (notesTextLock);
+        const juce::ScopedLock lock (notesTextLock);
 
         if (restoreCountWhenRead != notesRestoreCount)
             return false;
 
         std::swap (notesText, previous);
+        notesText.assign (text);
     }
 
     return true;
 }
 
+bool ParchwillowAudioProcessor::editNotesFromEditor (juce::Range<int> replaced, const juce::String& replacement,
+                                                     int lengthAfter, juce::uint32 restoreCountWhenRead)
+{
+    const juce::ScopedLock lock (notesTextLock);
+
+    if (restoreCountWhenRead != notesRestoreCount || replaced.getEnd() > notesText.length()
+        || notesText.length() - replaced.getLength() + replacement.length() != lengthAfter)
+        return false;
+
+    notesText.replace (replaced, replacement);
+    return true;
+}
+
 void ParchwillowAudioProcessor::replaceNotes (const juce::String& restoredText)
 {
-    auto previous = restoredText;
+    EditableText previous;   // released after the lock
 
     {
-        const juce::SpinLock::ScopedLockType lock (notesTextLock);
+        const juce::ScopedLock lock (notesTextLock);
         std::swap (notesText, previous);
+        notesText.assign (restoredText);
         ++notesRestoreCount;
     }
 

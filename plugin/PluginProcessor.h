@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditableText.h"
 #include "TimeStamp.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -96,6 +97,14 @@ public:
         read them: then the editor's text is out of date and the restored notes are kept. */
     bool setNotesFromEditor (const juce::String& text, juce::uint32 restoreCountWhenRead);
 
+    /** Stores an edit of the text an editor shows, whose notes were the same as these just before it:
+        the characters of a range replaced by others, the notes then `lengthAfter` characters long.
+        In time of the edit, not of the notes. Refused, with the notes unchanged, after a restore
+        since the editor read them, or if the notes would not be as long as the editor's text (then
+        they were not the same, and the editor stores its whole text instead). */
+    bool editNotesFromEditor (juce::Range<int> replaced, const juce::String& replacement, int lengthAfter,
+                              juce::uint32 restoreCountWhenRead);
+
     /** Sends a change message (on the message thread) after a restore has replaced the notes, so that
         an open editor can show them. */
     juce::ChangeBroadcaster notesRestored;
@@ -123,9 +132,11 @@ private:
     void replaceNotes (const juce::String& restoredText);
     void publishPlayheadPosition() noexcept;
 
-    juce::String notesText;
+    // The whole of the notes is made from their pieces under the lock when a save first asks for it
+    // after edits, which for a long note takes a while: a lock that sleeps, not one that spins.
+    mutable EditableText notesText;
     juce::uint32 notesRestoreCount = 0;
-    mutable juce::SpinLock notesTextLock;   // held only to swap or copy the string (a reference count)
+    mutable juce::CriticalSection notesTextLock;
 
     PublishedPlayhead publishedPlayhead;
     std::atomic<int> playheadFollowers { 0 };
