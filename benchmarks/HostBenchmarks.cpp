@@ -1,6 +1,7 @@
 // Parchwillow and the bare baseline plug-in side by side, loaded from their bundles and driven
 // through the VST3 boundary with JUCE's hosting, as a host drives them.
 
+#include "OpenWindow.h"
 #include "PluginHost.h"
 
 #include "BenchmarkMain.h"
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <vector>
 
 namespace
 {
@@ -87,6 +90,58 @@ static void Instantiate (benchmark::State& state, const juce::File* bundle)
 }
 BENCHMARK_CAPTURE (Instantiate, parchwillow, &parchwillowBundle)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (Instantiate, baseline, &baselineBundle)->Unit (benchmark::kMicrosecond);
+
+/** 64 instances made, as in a project with the plug-in on 64 tracks, then released. */
+static void SixtyFourInstances (benchmark::State& state, const juce::File* bundle)
+{
+    auto resident = load (*bundle, state);
+
+    for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+        for (int i = 0; i < 64; ++i)
+            instances.push_back (load (*bundle, state));
+        instances.clear();
+    }
+}
+BENCHMARK_CAPTURE (SixtyFourInstances, parchwillow, &parchwillowBundle)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (SixtyFourInstances, baseline, &baselineBundle)->Unit (benchmark::kMillisecond);
+
+/** An open window left alone for two seconds, the message loop run as a host's event loop runs it
+    (waiting on its file descriptors): the process's CPU time in that while, as a share of one core,
+    and how often its threads were woken (context switches), per second. The time column is the
+    wall time of the two seconds. */
+static void IdleOpenWindow (benchmark::State& state, const juce::File* bundle)
+{
+    auto plugin = load (*bundle, state);
+    if (plugin == nullptr)
+        return;
+
+    parchwillow::host::OpenWindow window (*plugin);
+    double cpuShare = 0, wakeupsPerSecond = 0;
+
+    for (auto _ : state)
+    {
+        rusage before {}, after {};
+        getrusage (RUSAGE_SELF, &before);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+
+        while (juce::Time::getMillisecondCounterHiRes() - started < 2000)
+            juce::detail::dispatchNextMessageOnSystemQueue (false);
+
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+        getrusage (RUSAGE_SELF, &after);
+        const auto cpu = [] (const rusage& r) { return (double) (r.ru_utime.tv_sec + r.ru_stime.tv_sec)
+                                                     + (double) (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1.0e6; };
+        cpuShare = (cpu (after) - cpu (before)) / seconds;
+        wakeupsPerSecond = (double) ((after.ru_nvcsw + after.ru_nivcsw) - (before.ru_nvcsw + before.ru_nivcsw)) / seconds;
+    }
+
+    state.counters["cpu_share"] = cpuShare;
+    state.counters["wakeups_per_s"] = wakeupsPerSecond;
+}
+BENCHMARK_CAPTURE (IdleOpenWindow, parchwillow, &parchwillowBundle)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (IdleOpenWindow, baseline, &baselineBundle)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 //==============================================================================
 static void Process (benchmark::State& state, const juce::File* bundle)

@@ -56,6 +56,14 @@ def main():
 
     ratio_row("Load, instantiate and release an instance", t("Instantiate/parchwillow"),
               "baseline", t("Instantiate/baseline"), 1.10)
+    ratio_row("Load, instantiate and release 64 instances", t("SixtyFourInstances/parchwillow"),
+              "baseline", t("SixtyFourInstances/baseline"), 1.10)
+    for counter, what in (("cpu_share", "CPU time (share of one core)"), ("wakeups_per_s", "wakeups a second")):
+        ours = runs["IdleOpenWindow/parchwillow"][counter]
+        ref = runs["IdleOpenWindow/baseline"][counter]
+        shown = (lambda v: f"{v * 100:.2f} %") if counter == "cpu_share" else (lambda v: f"{v:,.0f}")
+        rows.append((f"An open window left alone: {what}", shown(ours), f"baseline: {shown(ref)}",
+                     f"{ours / ref:.2f}" if ref > 0 else "", "", ""))
     ratio_row("`process`, 512 stereo frames", t("Process/parchwillow"), "baseline", t("Process/baseline"), 1.02)
     ratio_row("`process`, 512 stereo frames, with a moving play head", t("ProcessWithPlayHead/parchwillow"),
               "baseline", t("ProcessWithPlayHead/baseline"), 1.05)

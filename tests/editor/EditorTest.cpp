@@ -919,6 +919,41 @@ TEST_F (Editor, AKeyIsOnTheScreenAsSoonAsItIsHandled)
     EXPECT_TRUE (shown) << "the key is not on the screen until the message loop runs";
 }
 
+// A key repaints the lines it changes, from the line before it down, not the whole of the text shown.
+TEST (TextBox, AKeyAtTheEndRepaintsTheLastLinesOnly)
+{
+    struct Box final : juce::TextEditor
+    {
+        void paintOverChildren (juce::Graphics& g) override
+        {
+            painted = painted.getUnion (g.getClipBounds());
+            TextEditor::paintOverChildren (g);
+        }
+
+        juce::Rectangle<int> painted;
+    } box;
+
+    box.setMultiLine (true, true);
+    box.setBounds (40, 40, 300, 420);
+    box.setText (juce::String::repeatedString ("a line of words\n", 20) + "the last line");
+    box.addToDesktop (0);
+    box.setVisible (true);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! box.painted.isEmpty(); }));
+    parchwillow::host::runMessageLoop (300);
+
+    box.moveCaretToEnd();
+    box.setCaretVisible (false);
+    box.painted = {};
+    box.insertTextAtCaret ("!");
+    box.getPeer()->performAnyPendingRepaintsNow();
+
+    const auto lineHeight = box.getFont().getHeight();
+    EXPECT_EQ (box.getText().getLastCharacter(), '!');
+    EXPECT_FALSE (box.painted.isEmpty());
+    EXPECT_GE (box.painted.getY(), (int) (18 * lineHeight)) << "painted " << box.painted.toString();
+    EXPECT_GE (box.painted.getBottom(), (int) (21 * lineHeight)) << "painted " << box.painted.toString();
+}
+
 TEST_F (Editor, RestoreWhileOpenIsShownAndKept)
 {
     notes->insertTextAtCaret ("old text");
