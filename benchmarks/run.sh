@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs both benchmark executables and writes the results table (Markdown) from what they measured.
+# Runs both benchmark executables and the key-to-pixel benchmark, and writes the results tables
+# (Markdown) from what they measured.
 #   benchmarks/run.sh [--short] [BIN_DIR] [OUT_DIR]
 # BIN_DIR holds host_benchmarks and editor_benchmarks (default build/benchmarks); the JSON and
 # results.md go to OUT_DIR (default BIN_DIR/results). --short runs every case briefly, once: enough
@@ -30,6 +31,21 @@ for suite in host editor; do
         --benchmark_out="$out/$suite.json" --benchmark_out_format=json >&2
 done
 
-python3 "$here/report.py" "$out/host.json" "$out/editor.json" > "$out/results.md"
+# Key to pixel from outside the process, beside a GTK 3 text view, on an X server of its own: the
+# short run takes two trials of the shortest note, enough to show that it works.
+echo "[benchmarks] key to pixel" >&2
+key_to_pixel_args=(--trials 20)
+[ "$short" = 1 ] && key_to_pixel_args=(--trials 2 --sizes 10240)
+python3 "$here/key_to_pixel/run.py" "$bin/../Parchwillow_artefacts/Release/VST3/Parchwillow.vst3" \
+    "$bin/notes_window" "$bin/key_to_pixel_watcher" "${key_to_pixel_args[@]}" --json "$out/key-to-pixel.json" \
+    > "$out/key-to-pixel.md"
+
+{
+    python3 "$here/report.py" "$out/host.json" "$out/editor.json"
+    echo
+    echo "Key to pixel, from outside the process (medians; the GTK 3 text view beside it on the same X server):"
+    echo
+    cat "$out/key-to-pixel.md"
+} > "$out/results.md"
 cat "$out/results.md"
 echo "[benchmarks] table: $out/results.md" >&2

@@ -37,11 +37,20 @@ namespace
 
 void EditableText::assign (const juce::String& text)
 {
+    // Counting the characters would take a pass over the text: a restore of a long note need not.
     whole = text;
     wholeIsCurrent = true;
     pieces.clear();
     piecesAreCurrent = false;
-    numChars = text.length();
+    numChars = -1;
+}
+
+int EditableText::length() const noexcept
+{
+    if (numChars < 0)
+        numChars = whole.length();
+
+    return numChars;
 }
 
 const juce::String& EditableText::getText()
@@ -105,7 +114,7 @@ void EditableText::splitLongPiece (size_t index)
 
 void EditableText::replace (juce::Range<int> range, const juce::String& replacement)
 {
-    range = range.getIntersectionWith ({ 0, numChars });
+    range = range.getIntersectionWith ({ 0, length() });
 
     if (! piecesAreCurrent)
         splitIntoPieces();
@@ -114,12 +123,16 @@ void EditableText::replace (juce::Range<int> range, const juce::String& replacem
         pieces.push_back ({});
 
     // The pieces that hold the range's start and its end, and where in them: the start in the
-    // piece it begins, the end in the piece it ends (at its end, rather than at the next one's start).
-    size_t first = 0, last = 0;
-    int firstOffset = range.getStart(), lastOffset = range.getEnd();
+    // piece it begins, the end from there on, in the piece it ends (at its end, rather than at the
+    // next one's start), so that an empty range at the end of a piece is in the next one's start.
+    size_t first = 0;
+    int firstOffset = range.getStart();
 
     while (first + 1 < pieces.size() && firstOffset >= pieces[first].numChars)
         firstOffset -= pieces[first++].numChars;
+
+    auto last = first;
+    auto lastOffset = firstOffset + range.getLength();
 
     while (last + 1 < pieces.size() && lastOffset > pieces[last].numChars)
         lastOffset -= pieces[last++].numChars;

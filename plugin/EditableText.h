@@ -26,8 +26,8 @@ public:
     /** The whole text (shared, not copied, until the next edit). */
     const juce::String& getText();
 
-    /** The number of characters. */
-    int length() const noexcept { return numChars; }
+    /** The number of characters (counted when first asked for after an assign). */
+    int length() const noexcept;
 
     /** Replaces the characters of a range (clipped to the text) with others. */
     void replace (juce::Range<int> range, const juce::String& replacement);
@@ -46,7 +46,7 @@ private:
     bool wholeIsCurrent = true;
     std::vector<Piece> pieces;
     bool piecesAreCurrent = false;
-    int numChars = 0;
+    mutable int numChars = 0;   // -1 until counted
 
     JUCE_LEAK_DETECTOR (EditableText)
 };

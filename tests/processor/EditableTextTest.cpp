@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 
 namespace
 {
@@ -61,6 +62,24 @@ TEST (EditableText, EditsAnywhereGiveWhatThePlainTextGives)
         }
     }
 
+    EXPECT_TRUE (sameText (text.getText(), fromCodePoints (plain)));
+
+    // Edits where pieces meet: ASCII text is cut into pieces of exactly 65,536 characters.
+    plain = std::u32string (300000, U'a');
+    text.assign (fromCodePoints (plain));
+    for (const auto& [start, end, replacement] : { std::tuple { 65536, 65536, U"b" }, { 131073, 131073, U"" },
+                                                   { 65536, 65537, U"" }, { 65535, 65537, U"cd" },
+                                                   { 131000, 200000, U"e" }, { 0, 0, U"f" }, { 1, 65538, U"" } })
+    {
+        plain.replace ((size_t) start, (size_t) (end - start), replacement);
+        text.replace ({ start, end }, fromCodePoints (replacement));
+        ASSERT_TRUE (sameText (text.getText(), fromCodePoints (plain))) << start << " to " << end;
+    }
+    for (int i = 0; i < 1000; ++i)   // typing at one place, across where a piece ended
+    {
+        plain.insert (65000 + (size_t) i, 1, U'g');
+        text.replace ({ 65000 + i, 65000 + i }, "g");
+    }
     EXPECT_TRUE (sameText (text.getText(), fromCodePoints (plain)));
 
     // Cleared, and written again from nothing.
