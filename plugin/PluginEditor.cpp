@@ -2,8 +2,20 @@
 
 #include "x11input/X11Input.h"
 
+#include <cstring>
+
 namespace
 {
+    /** Whether two texts are the same, byte for byte: juce::String's comparison decodes every
+        character, which for a long note takes milliseconds. */
+    bool sameText (const juce::String& a, const juce::String& b)
+    {
+        const auto* x = a.toRawUTF8();
+        const auto* y = b.toRawUTF8();
+        const auto size = a.getNumBytesAsUTF8();
+        return x == y || (size == b.getNumBytesAsUTF8() && std::memcmp (x, y, size) == 0);
+    }
+
     constexpr const char* colourParameterIds[] { textColourParameterIds.red, textColourParameterIds.green,
                                                  textColourParameterIds.blue, backgroundColourParameterIds.red,
                                                  backgroundColourParameterIds.green, backgroundColourParameterIds.blue };
@@ -248,7 +260,7 @@ void ParchwillowAudioProcessorEditor::storeNotes (bool madeByTheUser)
 
     // A change the user did not make may be none: the box sets the text it was given once more when
     // that text comes back through its text Value, a pass later (with LF in place of CR LF).
-    if (! madeByTheUser && notesAgreedWithProcessor.has_value() && text == *notesAgreedWithProcessor)
+    if (! madeByTheUser && notesAgreedWithProcessor.has_value() && sameText (text, *notesAgreedWithProcessor))
     {
         notesChangeCountAgreed = changeCount;
         return;
@@ -298,5 +310,5 @@ void ParchwillowAudioProcessorEditor::agreeOnShownNotes()
     notesAgreedWithProcessor = notesEditor.getText();
     notesChangeCountAgreed = notesEditor.getTextChangeCount();
     const auto notes = audioProcessor.getNotes();
-    processorHoldsTheBoxText = notes.restoreCount == notesRestoreCount && *notesAgreedWithProcessor == notes.text;
+    processorHoldsTheBoxText = notes.restoreCount == notesRestoreCount && sameText (*notesAgreedWithProcessor, notes.text);
 }

@@ -745,6 +745,68 @@ TEST_F (Editor, EveryEditIsInTheProcessorAtOnceAndTheHostToldOncePerPass)
     EXPECT_EQ (processor.getNotesText(), "restored");
 }
 
+TEST_F (Editor, EditsOfALongNoteReachTheProcessorAsTheBoxHoldsThem)
+{
+    // The processor takes each edit as the edit alone, into a copy of the note kept in pieces: every
+    // kind of edit, at the places where pieces meet (64 KiB of ASCII each) and across them, must leave
+    // it holding what the box holds. A note with CR LF first takes the box's text whole.
+    juce::String note;
+    for (int line = 0; note.length() < 300000; ++line)
+        note << "line " << line << " of the session log, with a few words" << (line == 3 ? "\r\n" : "\n");
+
+    close();
+    restore (processor, StateBlob::blob (note.toStdString(), StateBlob::tree ({})));
+    open();
+    dispatchPendingMessages();
+
+    const juce::ModifierKeys command (juce::ModifierKeys::commandModifier);
+    const auto at = [this] (int index) { notes->setCaretPosition (index); };
+    const std::pair<const char*, std::function<void()>> edits[] {
+        { "a key where a piece ends",     [&] { at (65536); notes->keyPressed (juce::KeyPress ('x', 0, 'x')); } },
+        { "a key after it",               [&] { notes->keyPressed (juce::KeyPress ('y', 0, 'y')); } },
+        { "a backspace over the join",    [&] { at (65537); for (int i = 0; i < 3; ++i) notes->keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)); } },
+        { "a delete at a piece's start",  [&] { at (131072); notes->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)); } },
+        { "non-ASCII typed",              [&] { at (65530); notes->insertTextAtCaret (juce::String::fromUTF8 ("\xc3\xa9\xe4\xbd\xa0\xf0\x9f\x8e\xb9")); } },
+        { "a selection over pieces cut",  [&] { notes->setHighlightedRegion ({ 60000, 200000 }); notes->keyPressed (juce::KeyPress ('x', command, 0)); } },
+        { "a long paste over a piece",    [&] { at (10); notes->insertTextAtCaret (note.substring (0, 150000)); } },
+        { "undone",                       [&] { notes->keyPressed (juce::KeyPress ('z', command, 0)); } },
+        { "the line break typed at the end", [&] { notes->moveCaretToEnd(); notes->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); } },
+        { "all selected and typed over",  [&] { notes->selectAll(); notes->insertTextAtCaret ("short"); } },
+    };
+
+    for (const auto& [what, edit] : edits)
+    {
+        SCOPED_TRACE (what);
+        edit();
+        EXPECT_TRUE (processor.getNotesText() == notes->getText()) << "the processor holds " << processor.getNotesText().length()
+                                                                   << " characters, the box " << notes->getTotalNumChars();
+        dispatchPendingMessages();
+    }
+}
+
+TEST_F (Editor, CtrlDeleteDeletesToTheNextWordBreakAsCtrlBackspaceDoesBack)
+{
+    const juce::ModifierKeys ctrl (juce::ModifierKeys::ctrlModifier);
+    struct Case { const char* text; int caret; juce::KeyPress key; const char* after; };
+    const Case cases[] {
+        { "one two three", 4, juce::KeyPress (juce::KeyPress::deleteKey, ctrl, 0),    "one three" },
+        { "one two three", 5, juce::KeyPress (juce::KeyPress::deleteKey, ctrl, 0),    "one tthree" },
+        { "one two three", 13, juce::KeyPress (juce::KeyPress::deleteKey, ctrl, 0),   "one two three" },
+        { "one two three", 8, juce::KeyPress (juce::KeyPress::backspaceKey, ctrl, 0), "one three" },
+        { "one two three", 4, juce::KeyPress (juce::KeyPress::deleteKey),             "one wo three" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.text) + " at " + juce::String (c.caret) + ", " + c.key.getTextDescription());
+        notes->setText (c.text);
+        notes->setCaretPosition (c.caret);
+        notes->keyPressed (c.key);
+        EXPECT_EQ (notes->getText(), c.after);
+        EXPECT_EQ (processor.getNotesText(), c.after);
+    }
+}
+
 TEST_F (Editor, TimeStampsGoInAtTheCaretAsTypedTextDoes)
 {
     dispatchPendingMessages();   // the background picker's first message
