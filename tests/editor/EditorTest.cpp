@@ -981,8 +981,9 @@ TEST_F (Editor, AKeyIsOnTheScreenAsSoonAsItIsHandled)
     EXPECT_TRUE (shown) << "the key is not on the screen until the message loop runs";
 }
 
-// A key repaints the lines it changes, from the line before it down, not the whole of the text shown.
-TEST (TextBox, AKeyAtTheEndRepaintsTheLastLinesOnly)
+// A key repaints the lines it changes, from the line before it to where the lines after it are as
+// they were, not the whole of the text shown.
+TEST (TextBox, AKeyRepaintsTheLinesItChangesOnly)
 {
     struct Box final : juce::TextEditor
     {
@@ -1014,6 +1015,75 @@ TEST (TextBox, AKeyAtTheEndRepaintsTheLastLinesOnly)
     EXPECT_FALSE (box.painted.isEmpty());
     EXPECT_GE (box.painted.getY(), (int) (18 * lineHeight)) << "painted " << box.painted.toString();
     EXPECT_GE (box.painted.getBottom(), (int) (21 * lineHeight)) << "painted " << box.painted.toString();
+
+    // In the first line: that line only. A line break there moves every line after it.
+    const auto keyAt = [&] (int index, const juce::String& text)
+    {
+        box.setCaretPosition (index);
+        parchwillow::host::runMessageLoop (200);   // the paint before it completed
+        box.painted = {};
+        box.insertTextAtCaret (text);
+        box.getPeer()->performAnyPendingRepaintsNow();
+        return box.painted;
+    };
+    const auto firstLine = keyAt (3, "x");
+    EXPECT_TRUE (box.getText().startsWith ("a lxine"));
+    EXPECT_FALSE (firstLine.isEmpty());
+    EXPECT_LE (firstLine.getBottom(), (int) (2 * lineHeight)) << "painted " << firstLine.toString();
+    const auto lineBreak = keyAt (3, "\n");
+    EXPECT_GE (lineBreak.getBottom(), (int) (21 * lineHeight)) << "painted " << lineBreak.toString();
+}
+
+// An edit repaints only the lines it changes: what the screen shows after each must be what a paint
+// of the whole window shows, whichever lines the edit moved (words joining the line before, a word
+// pushed to the next line, a line break gone, a word too long for a line).
+TEST_F (Editor, AfterEachEditTheScreenShowsWhatAWholePaintShows)
+{
+    close();
+    restore (processor, StateBlob::blob (longNote().substring (0, 3000).toStdString(), StateBlob::tree ({})));
+    open();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    notes->setCaretVisible (false);
+    const auto windowId = (unsigned long) (juce::pointer_sized_uint) editor->getWindowHandle();
+    const auto screen = [&] { return screenPixels (windowId, notes->getBounds()); };
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! screen().empty(); }));
+
+    const auto text = [this] { return notes->getText(); };
+    const auto lineStart = [&] (int line) { int index = 0; for (int l = 0; l < line; ++l) index = text().indexOfChar (index, '\n') + 1; return index; };
+    const auto lineEnd = [&] (int line) { return text().indexOfChar (lineStart (line), '\n'); };
+    const auto keys = [this] (std::initializer_list<juce::KeyPress> presses) { for (const auto& k : presses) notes->keyPressed (k); };
+    const juce::KeyPress backspace (juce::KeyPress::backspaceKey), del (juce::KeyPress::deleteKey);
+
+    const std::pair<const char*, std::function<void()>> edits[] {
+        { "a letter in the first line",        [&] { notes->setCaretPosition (2); keys ({ juce::KeyPress ('q', 0, 'q') }); } },
+        { "a space that splits a word",        [&] { notes->setCaretPosition (lineStart (2) + 3); keys ({ juce::KeyPress (' ', 0, ' ') }); } },
+        { "a line's break deleted",            [&] { notes->setCaretPosition (lineEnd (3)); keys ({ del }); } },
+        { "a backspace at a line's start",     [&] { notes->setCaretPosition (lineStart (5)); keys ({ backspace }); } },
+        { "a long word typed",                 [&] { notes->setCaretPosition (lineStart (6)); notes->insertTextAtCaret (juce::String::repeatedString ("w", 120)); } },
+        { "letters deleted from a long line",  [&] { notes->setCaretPosition (lineStart (7) + 10); for (int i = 0; i < 8; ++i) keys ({ del }); } },
+        { "a line break typed",                [&] { notes->setCaretPosition (lineStart (8) + 4); keys ({ juce::KeyPress (juce::KeyPress::returnKey) }); } },
+        { "the last line typed at",            [&] { notes->moveCaretToEnd(); keys ({ juce::KeyPress ('z', 0, 'z'), backspace, juce::KeyPress ('y', 0, 'y') }); } },
+    };
+
+    for (const auto& [what, edit] : edits)
+    {
+        SCOPED_TRACE (what);
+        parchwillow::host::runMessageLoop (100);
+        edit();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { parchwillow::host::runMessageLoop (50); return true; }));
+        const auto shown = screen();
+        editor->repaint();
+        editor->getPeer()->performAnyPendingRepaintsNow();
+        parchwillow::host::runMessageLoop (100);
+        const auto whole = screen();
+        ASSERT_EQ (shown.size(), whole.size());
+        juce::Rectangle<int> differing;
+        for (size_t k = 0; k < shown.size(); ++k)
+            if (shown[k] != whole[k])
+                differing = differing.getUnion ({ (int) k % notes->getWidth(), (int) k / notes->getWidth(), 1, 1 });
+        EXPECT_TRUE (differing.isEmpty()) << "the screen after the edit differs from a whole paint in " << differing.toString();
+    }
 }
 
 TEST_F (Editor, RestoreWhileOpenIsShownAndKept)
