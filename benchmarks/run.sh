@@ -31,21 +31,35 @@ for suite in host editor; do
         --benchmark_out="$out/$suite.json" --benchmark_out_format=json >&2
 done
 
-# Key to pixel from outside the process, beside a GTK 3 text view, on an X server of its own: the
-# short run takes two trials of the shortest note, enough to show that it works.
+# Key to pixel from outside the process, beside a GTK 3 text view, on an X server of its own: once as
+# Xvfb comes (no refresh rate), once with a 60 Hz mode as a desktop's display reports. The short run
+# takes two trials of the shortest note at 60 Hz, enough to show that it works.
 echo "[benchmarks] key to pixel" >&2
-key_to_pixel_args=(--trials 20)
-[ "$short" = 1 ] && key_to_pixel_args=(--trials 2 --sizes 10240)
-python3 "$here/key_to_pixel/run.py" "$bin/../Parchwillow_artefacts/Release/VST3/Parchwillow.vst3" \
-    "$bin/notes_window" "$bin/key_to_pixel_watcher" "${key_to_pixel_args[@]}" --json "$out/key-to-pixel.json" \
-    > "$out/key-to-pixel.md"
+rm -f "$out"/key-to-pixel*.md
+key_to_pixel() {
+    python3 "$here/key_to_pixel/run.py" "$bin/../Parchwillow_artefacts/Release/VST3/Parchwillow.vst3" \
+        "$bin/notes_window" "$bin/key_to_pixel_watcher" "$@"
+}
+if [ "$short" = 1 ]; then
+    key_to_pixel --trials 2 --sizes 10240 --refresh-hz 60 --json "$out/key-to-pixel-60hz.json" \
+        > "$out/key-to-pixel-60hz.md"
+else
+    key_to_pixel --trials 20 --json "$out/key-to-pixel.json" > "$out/key-to-pixel.md"
+    key_to_pixel --trials 20 --refresh-hz 60 --json "$out/key-to-pixel-60hz.json" > "$out/key-to-pixel-60hz.md"
+fi
 
 {
     python3 "$here/report.py" "$out/host.json" "$out/editor.json"
     echo
-    echo "Key to pixel, from outside the process (medians; the GTK 3 text view beside it on the same X server):"
+    if [ -f "$out/key-to-pixel.md" ]; then
+        echo "Key to pixel, from outside the process (medians; the GTK 3 text view beside it on the same X server):"
+        echo
+        cat "$out/key-to-pixel.md"
+        echo
+    fi
+    echo "Key to pixel, the X server reporting 60 Hz:"
     echo
-    cat "$out/key-to-pixel.md"
+    cat "$out/key-to-pixel-60hz.md"
 } > "$out/results.md"
 cat "$out/results.md"
 echo "[benchmarks] table: $out/results.md" >&2

@@ -8,7 +8,10 @@ of each at the same character; then the watcher presses "x" and BackSpace in eac
 times each press to the first changed pixel. The windows' processes run on one core, the X server
 and the watcher on another. Prints a Markdown table of medians.
 
-    run.py BUNDLE NOTES_WINDOW WATCHER [--trials N] [--sizes BYTES,...] [--json FILE]"""
+Xvfb reports no refresh rate, so JUCE ticks its repaints at 100 Hz there; --refresh-hz gives the
+server a mode of that rate first (as a desktop's display reports 60 Hz).
+
+    run.py BUNDLE NOTES_WINDOW WATCHER [--trials N] [--sizes BYTES,...] [--json FILE] [--refresh-hz HZ]"""
 import argparse
 import json
 import os
@@ -140,6 +143,8 @@ def main():
     parser.add_argument("--trials", type=int, default=20)
     parser.add_argument("--sizes", default=f"{10 << 10},{1 << 20},{4 << 20}")
     parser.add_argument("--json")
+    parser.add_argument("--refresh-hz", type=int,
+                        help="give the server a mode of this refresh rate (screen_rate beside the watcher)")
     args = parser.parse_args()
 
     cores = sorted(os.sched_getaffinity(0))
@@ -156,6 +161,9 @@ def main():
             if subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0:
                 break
             time.sleep(0.1)
+        if args.refresh_hz:
+            screen_rate = os.path.join(os.path.dirname(args.watcher), "key_to_pixel_screen_rate")
+            subprocess.run([screen_rate, str(args.refresh_hz)], env=env, check=True)
 
         with tempfile.TemporaryDirectory() as folder:
             for size in (int(s) for s in args.sizes.split(",")):
