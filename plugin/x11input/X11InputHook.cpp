@@ -86,6 +86,11 @@ bool X11InputHook::takeEvent (XEvent& event)
 
 bool X11InputHook::getKeyText (const XKeyEvent& press, KeySym keysym, const char* lookedUpText, juce::String& text)
 {
+    // Xlib read the key with its binding as it is now; a tool that types for the user may have bound
+    // the key to something else since the press.
+    if (const auto then = keymapHistory.keysymAt (press.keycode, press.state, press.time, keysym == NoSymbol); then.has_value() && *then != keysym)
+        return keyText.textOfKeyPress ((juce::uint32) *then, "", (press.state & ControlMask) != 0, text);
+
     return keyText.textOfKeyPress ((juce::uint32) keysym, lookedUpText, (press.state & ControlMask) != 0, text);
 }
 

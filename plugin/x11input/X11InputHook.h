@@ -2,16 +2,18 @@
 
 #include "HostKeys.h"
 #include "KeyText.h"
+#include "KeymapHistory.h"
 #include "PrimarySelection.h"
 
 namespace parchwillow::x11input
 {
 /**
     The plug-in's part in the keyboard input of its X11 windows, plugged into JUCE's window system:
-    the text of keys in every layout and locale with dead keys and Compose (KeyText), keys that the
-    window does not use handed on to the host (HostKeys), and Chinese, Japanese and Korean through an
-    X input method server (InputMethod). One serves every window of the plug-in; JUCE deletes it at
-    shutdown, which ends the input method's thread.
+    the text of keys in every layout and locale with dead keys and Compose (KeyText), each key read
+    with the binding it had when it was pressed (KeymapHistory), keys that the window does not use
+    handed on to the host (HostKeys), and Chinese, Japanese and Korean through an X input method
+    server (InputMethod). One serves every window of the plug-in; JUCE deletes it at shutdown, which
+    ends the input method's and the keymap's threads.
 */
 class X11InputHook final : public juce::XInputHook,
                            private juce::DeletedAtShutdown
@@ -40,6 +42,7 @@ private:
     X11InputHook();
 
     KeyText keyText;
+    KeymapHistory keymapHistory;
     HostKeys hostKeys;
     PrimarySelection primarySelection;
 

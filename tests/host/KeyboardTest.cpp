@@ -43,20 +43,10 @@ namespace
 
     /** Types text as xdotool's own keyboard, which reads its argument in a UTF-8 locale whatever
         the locale of the host process under test. xdotool types a character that the keymap lacks
-        by binding it to a spare key for a moment, and within one call it binds the next character
-        to the same key at once: a slow client (a sanitizer build) lost characters that way. One call
-        per character, each lasting 300 ms, lets the window read each key while its binding holds:
-        Xlib looks a key up in the server's keymap as it is when the event is handled, and with 40 ms
-        the sanitizer build still lost one now and then. */
+        by binding it to a spare key for the moment of its press. */
     bool typeText (const char* utf8)
     {
-        const auto text = juce::String::fromUTF8 (utf8);
-
-        for (int i = 0; i < text.length(); ++i)
-            if (runWhileLooping ({ "env", "LC_ALL=C.UTF-8", "xdotool", "type", "--delay", "300", text.substring (i, i + 1) }) != 0)
-                return false;
-
-        return true;
+        return runWhileLooping ({ "env", "LC_ALL=C.UTF-8", "xdotool", "type", juce::String::fromUTF8 (utf8) }) == 0;
     }
 
     /** Counts the times the plug-in told the host that its state changed (VST3's setDirty, which
@@ -75,6 +65,45 @@ namespace
     };
 
     juce::String processLocale() { return std::setlocale (LC_ALL, nullptr); }
+
+    /** Waits until the window manager has handled everything sent to it so far. A burst of keymap
+        changes keeps it busy for seconds (openbox takes its key grabs again for each), and a click
+        it passes on that late lets the keys typed after it reach another window: the next test's.
+        It answers a request for the frame a new window would get by setting a property on it, in
+        turn. */
+    bool waitForTheWindowManager()
+    {
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return false;
+
+        const auto root = DefaultRootWindow (display);
+        const auto window = XCreateSimpleWindow (display, root, 0, 0, 10, 10, 0, 0, 0);
+        XSelectInput (display, window, PropertyChangeMask);
+        const auto extents = XInternAtom (display, "_NET_FRAME_EXTENTS", False);
+
+        XEvent request {};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = window;
+        request.xclient.message_type = XInternAtom (display, "_NET_REQUEST_FRAME_EXTENTS", False);
+        request.xclient.format = 32;
+        XSendEvent (display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &request);
+        XFlush (display);
+
+        auto answered = false;
+        for (const auto end = juce::Time::getMillisecondCounter() + 60000; ! answered && juce::Time::getMillisecondCounter() < end;)
+        {
+            XEvent event;
+            while (! answered && XCheckTypedWindowEvent (display, window, PropertyNotify, &event))
+                answered = event.xproperty.atom == extents;
+
+            runMessageLoop (20);
+        }
+
+        XDestroyWindow (display, window);
+        XCloseDisplay (display);
+        return answered;
+    }
 
     /** Presses keys by their key codes, as the keyboard does, each in the layout group given with it,
         locked just before it as a desktop's layout switch (Alt+Shift, Super+Space, a panel) locks
@@ -164,6 +193,59 @@ TEST_F (LoadedPlugin, KeysOfEveryLayoutTypeWhatTheLayoutShows)
 
     EXPECT_EQ (processLocale(), localeBefore);
     EXPECT_EQ (LocaleWatch::setlocaleCalls.load(), setlocaleCallsBefore);
+}
+
+TEST_F (LoadedPlugin, KeysTypedThroughAChangingKeymapArriveWhole)
+{
+    // Tools that type for the user (password managers' auto-type, text expanders, xdotool) type a
+    // character the layout lacks by binding it to a spare key, pressing the key, and binding the key
+    // to nothing a few milliseconds later; the key's binding when it was pressed is all that tells
+    // what it typed, and a window that handles the press later must still read that. xdotool's own
+    // pace, several rounds (PARCHWILLOW_KEYMAP_ROUNDS sets how many, to run it long beside a GTK 3
+    // field under the same load).
+    const auto text = juce::String::fromUTF8 ("\xd0\xb6\xd1\x83\xd0\xba \xe2\x9c\x93 \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d "
+                                              "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 \xe4\xbd\xa0\xe5\xa5\xbd \xce\xb1\xce\xb2\xce\xb3 ");
+    const auto rounds = juce::SystemStats::getEnvironmentVariable ("PARCHWILLOW_KEYMAP_ROUNDS", "3").getIntValue();
+
+    OpenWindow window (*plugin);
+    ASSERT_NE (window.editor, nullptr);
+    ASSERT_TRUE (window.click (250, 150));
+
+    {
+        // A host busy while the tool types (saving, drawing its mixer) handles the keys only after
+        // the tool has bound the key to nothing again.
+        SCOPED_TRACE ("typed while the host's message thread was busy");
+        const auto before = savedText (*plugin);
+        juce::ChildProcess xdotool;
+        ASSERT_TRUE (xdotool.start (juce::StringArray { "env", "LC_ALL=C.UTF-8", "xdotool", "type", text }));
+        ASSERT_TRUE (xdotool.waitForProcessToFinish (30000));
+        const auto expected = before + text.toStdString();
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return savedText (*plugin) == expected; }, 5000))
+            << "\"" << savedText (*plugin) << "\" arrived for \"" << expected << "\"";
+        window.key ("ctrl+End");
+    }
+
+    int lost = 0;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto before = savedText (*plugin);
+        ASSERT_EQ (runWhileLooping ({ "env", "LC_ALL=C.UTF-8", "xdotool", "type", text }), 0);
+        const auto expected = before + text.toStdString();
+        runMessageLoopUntil ([&] { return savedText (*plugin) == expected; }, 3000);
+        const auto saved = savedText (*plugin);
+
+        if (saved != expected)
+        {
+            ++lost;
+            ADD_FAILURE() << "round " << round << ": \"" << (saved.compare (0, before.size(), before) == 0 ? saved.substr (before.size()) : saved)
+                          << "\" arrived for \"" << text << "\"";
+            window.key ("ctrl+End");
+        }
+    }
+
+    std::cout << "[ keymap   ] " << rounds - lost << " of " << rounds << " rounds arrived whole" << std::endl;
+    EXPECT_TRUE (waitForTheWindowManager());
 }
 
 TEST_F (LoadedPlugin, SequencesThatCannotComposeEndAsInGtk)
