@@ -206,7 +206,7 @@ void InputMethod::timerCallback()
 
     const std::scoped_lock lock (mutex);
 
-    if (quitting || (requests.empty() && busySince.load() == 0))
+    if (quitting || (requests.empty() && busySince.load() == 0 && firstUnansweredKey.load() == 0))
         stopTimer();
 }
 
@@ -853,7 +853,7 @@ void InputMethod::imFilterKey (juce::uint64 key, XEvent event)
             keysWithTheServer.push_back (event);
         }
 
-        if (firstUnansweredKey == 0)
+        if (firstUnansweredKey.load() == 0)
             firstUnansweredKey = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
 
         return;
@@ -1013,11 +1013,15 @@ void InputMethod::passBack (XEvent event)
 */
 void InputMethod::probeIfSilent()
 {
-    if (firstUnansweredKey == 0 || im == nullptr || juce::Time::getMillisecondCounter() - firstUnansweredKey < (juce::uint32) probeAfterMs)
+    if (firstUnansweredKey.load() == 0 || im == nullptr || juce::Time::getMillisecondCounter() - firstUnansweredKey.load() < (juce::uint32) probeAfterMs)
         return;
 
-    if (auto ic = contextFor (contextFocused, false))
-        setSpot (ic, spots[contextFocused]);
+    // The probe waits for the server's answer: the message thread must see it wait.
+    whileBusy ([this]
+    {
+        if (auto ic = contextFor (contextFocused, false))
+            setSpot (ic, spots[contextFocused]);
+    });
 
     firstUnansweredKey = 0;
 }

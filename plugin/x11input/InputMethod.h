@@ -202,6 +202,10 @@ private:
     // from them would die with it.
     std::vector<XEvent> keysWithTheServer;
     std::atomic<juce::uint32> busySince { 0 }, patienceMs { firstUseStuckAfterMs };
+    // When the server was given the first key it has not answered yet (0: none). The message
+    // thread watches for as long as there is one: a server that hangs after a burst of keys has
+    // them typed without it even if the user types nothing more.
+    std::atomic<juce::uint32> firstUnansweredKey { 0 };
     std::atomic<bool> quitting { false }, available { false }, opening { false }, finished { false };
     bool givenUp = false;   // the message thread typed the server's keys without it: its connection goes
     int wakeFd = -1;
@@ -222,7 +226,7 @@ private:
     std::map<::Window, Preedit> preedits;
     bool canDrawPreedit = false, offersRootStyle = false, offersOnTheSpot = false;
     ::Window contextFocused = 0;
-    juce::uint32 firstUnansweredKey = 0, lastFailedOpen = 0;
+    juce::uint32 lastFailedOpen = 0;
     ::Window lastFocused = 0, windowWithTheFocus = 0;
     ::Window rootWindow = 0;
     Atom serversAtom = None;

@@ -282,6 +282,24 @@ protected:
         EXPECT_TRUE (savedTextBecomes ("Notes: " + nihao + "abc" + nihao)) << savedText (*plugin);
     }
 
+    /** The server stops answering after a burst of keys, and the user pauses, waiting for them: they
+        type without it within the time README gives (about 1.5 s once the server has committed a
+        word), with no further key to set it off; each once, when the server answers again. */
+    void expectABurstTypedIntoAHungServerToShowWhileTheUserPauses()
+    {
+        ASSERT_TRUE (pressKeys ("n i h a o space"));
+        ASSERT_TRUE (savedTextBecomes ("Notes: " + nihao)) << savedText (*plugin);
+
+        ASSERT_TRUE (server->signalProcess (serverProcess(), SIGSTOP));
+        ASSERT_TRUE (pressKeys ("a b c"));
+        const auto typed = "Notes: " + nihao + "abc";
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return savedText (*plugin) == typed; }, 4000)) << savedText (*plugin);
+
+        ASSERT_TRUE (server->signalProcess (serverProcess(), SIGCONT));
+        runMessageLoop (2000);
+        EXPECT_EQ (savedText (*plugin), typed);
+    }
+
     bool savedTextBecomes (const std::string& text)
     {
         return runMessageLoopUntil ([&] { return savedText (*plugin) == text; });
@@ -422,6 +440,11 @@ TEST_F (InputMethod, KeysTypedWhileTheServerHangsArriveOnceAndInOrder)
     EXPECT_TRUE (savedTextBecomes (typed + nihao)) << savedText (*plugin);
 }
 
+TEST_F (InputMethod, ABurstTypedIntoAHungServerShowsWhileTheUserPauses)
+{
+    expectABurstTypedIntoAHungServerToShowWhileTheUserPauses();
+}
+
 //==============================================================================
 class KoreanInputMethod : public InputMethod
 {
@@ -505,6 +528,11 @@ TEST_F (FcitxInputMethod, KeysTypedQuicklyKeepTheirOrder)
 TEST_F (FcitxInputMethod, AServerStartedAgainComposesTheNextWordWithNoClick)
 {
     expectTheNextWordComposedOnceTheServerIsStartedAgain();
+}
+
+TEST_F (FcitxInputMethod, ABurstTypedIntoAHungServerShowsWhileTheUserPauses)
+{
+    expectABurstTypedIntoAHungServerToShowWhileTheUserPauses();
 }
 
 TEST_F (FcitxInputMethod, AServerSlowOverItsFirstWordLosesNoKey)
