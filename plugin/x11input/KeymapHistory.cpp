@@ -1,5 +1,6 @@
 #include "KeymapHistory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
@@ -17,9 +18,8 @@ namespace
     // Changes kept: a tool typing a character makes two (its binding, and the binding taken back).
     constexpr size_t maxChangesKept = 256;
 
-    // How long after a change bindings count as changing, and the longest a key press waits for the
-    // thread (a server that does not answer gets the key read as Xlib has it).
-    constexpr Time changingForMs = 5000;
+    // The longest a key press waits for the thread (a server that does not answer gets the key read
+    // as Xlib has it).
     constexpr int syncWaitMs = 100;
 
     // Whether server time `a` is at or before `b` (server times wrap after 49 days).
@@ -127,18 +127,24 @@ std::optional<KeySym> KeymapHistory::keysymAt (unsigned int keycode, unsigned in
     std::unique_lock lock (shared->mutex);
     const auto& changes = shared->changes;
 
-    // Bindings are changing when one changed in the last seconds (a user's own typing waits for
-    // nothing); a key bound to nothing now may have been bound at its press by a change not read yet.
-    const auto changing = ! changes.empty() && isAtOrBefore (pressed, changes.back().time + changingForMs);
-
-    if (changing || boundToNothingNow)
-    {
-        const auto asked = ++shared->syncsAsked;
-        shared->wake();
-        shared->synced.wait_for (lock, std::chrono::milliseconds (syncWaitMs),
-                                 [&] { return shared->syncsDone >= asked || shared->finished; });
-    }
     const auto covers = [keycode] (const Change& c) { return (int) keycode >= c.firstKey && (int) keycode < c.firstKey + c.numKeys; };
+
+    // Only a key whose bindings are kept, or one that Xlib finds bound to nothing now (a change not
+    // read yet may have bound it at its press), is looked up here, and only once the thread has
+    // read every change the server made until now: what it had read may be behind the press. A
+    // user's own keys are never kept, and wait for nothing.
+    const auto isKept = std::any_of (changes.begin(), changes.end(), [&] (const Change& c) { return c.known && covers (c); });
+
+    if (! isKept && ! boundToNothingNow)
+        return std::nullopt;
+
+    const auto asked = ++shared->syncsAsked;
+    shared->wake();
+
+    if (! shared->synced.wait_for (lock, std::chrono::milliseconds (syncWaitMs),
+                                   [&] { return shared->syncsDone >= asked || shared->finished; })
+        || shared->syncsDone < asked)
+        return std::nullopt;
 
     // The last change of the key's binding at or before the press tells what it typed...
     for (auto c = changes.rbegin(); c != changes.rend(); ++c)

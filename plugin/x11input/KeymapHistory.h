@@ -29,8 +29,8 @@ namespace parchwillow::x11input
     bindings as the server announces it and keeps what those keys type before and after it, with
     the server's time of the change. A key press carries the server's time of the press, and is
     then read with the binding it had. The window may handle a press before the thread has read the
-    change just before it, so while bindings are changing, a press waits for the thread to go to
-    the server and back (every change made before that is then read). Changes of many keys at once (a new layout) and changes the
+    change just before it, so a press of such a key waits for the thread to go to the server and
+    back (every change made before that is then read). Changes of many keys at once (a new layout) and changes the
     thread read too late to tell apart from the next one are only noted: the keys they change are
     looked up as Xlib has them, as before.
 */
@@ -44,9 +44,9 @@ public:
     ~KeymapHistory();
 
     /** The keysym that the key typed with these modifiers and group when it was pressed, if its
-        binding changed about then; nothing when Xlib's own lookup holds. While bindings change (and
-        for a key that Xlib finds bound to nothing) it first waits for the thread to have read every
-        change until now, a round trip to the server. */
+        binding changed about then; nothing when Xlib's own lookup holds. For a key whose bindings
+        are kept, and one that Xlib finds bound to nothing, it first waits for the thread to have read
+        every change until now, a round trip to the server. */
     std::optional<KeySym> keysymAt (unsigned int keycode, unsigned int state, Time pressed, bool boundToNothingNow) const;
 
     /** The bindings of at most this many keys at once are kept; more is a new layout. */
