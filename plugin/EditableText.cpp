@@ -72,10 +72,9 @@ const juce::String& EditableText::getText()
     return whole;
 }
 
-void EditableText::splitIntoPieces()
+std::vector<EditableText::Piece> EditableText::piecesOf (const std::string& utf8)
 {
-    const std::string utf8 (whole.toRawUTF8(), whole.getNumBytesAsUTF8());
-    pieces.clear();
+    std::vector<Piece> cut;
 
     for (size_t from = 0; from < utf8.size();)
     {
@@ -83,10 +82,16 @@ void EditableText::splitIntoPieces()
         Piece piece;
         piece.utf8.assign (utf8, from, end - from);
         piece.numChars = charactersIn (piece.utf8.data(), piece.utf8.size());
-        pieces.push_back (std::move (piece));
+        cut.push_back (std::move (piece));
         from = end;
     }
 
+    return cut;
+}
+
+void EditableText::splitIntoPieces()
+{
+    pieces = piecesOf (std::string (whole.toRawUTF8(), whole.getNumBytesAsUTF8()));
     piecesAreCurrent = true;
 }
 
@@ -95,19 +100,7 @@ void EditableText::splitLongPiece (size_t index)
     if (pieces[index].utf8.size() < 2 * pieceBytes)
         return;
 
-    const auto long_ = std::move (pieces[index].utf8);
-    std::vector<Piece> cut;
-
-    for (size_t from = 0; from < long_.size();)
-    {
-        const auto end = endOfPiece (long_, from);
-        Piece piece;
-        piece.utf8.assign (long_, from, end - from);
-        piece.numChars = charactersIn (piece.utf8.data(), piece.utf8.size());
-        cut.push_back (std::move (piece));
-        from = end;
-    }
-
+    auto cut = piecesOf (pieces[index].utf8);
     pieces.erase (pieces.begin() + (std::ptrdiff_t) index);
     pieces.insert (pieces.begin() + (std::ptrdiff_t) index, std::make_move_iterator (cut.begin()), std::make_move_iterator (cut.end()));
 }

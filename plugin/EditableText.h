@@ -39,6 +39,7 @@ private:
         int numChars = 0;
     };
 
+    static std::vector<Piece> piecesOf (const std::string& utf8);   // cut where pieces end
     void splitIntoPieces();
     void splitLongPiece (size_t index);
 

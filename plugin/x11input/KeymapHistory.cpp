@@ -297,7 +297,7 @@ void KeymapHistory::run (std::shared_ptr<Shared> shared)
             change.numKeys = numKept;
 
             for (int key = 0; key < change.numKeys; ++key)
-                change.after[(size_t) key] = tableOf (change.firstKey + key);
+                change.after.push_back (tableOf (change.firstKey + key));
 
             change.known = true;
         }
@@ -388,7 +388,7 @@ void KeymapHistory::run (std::shared_ptr<Shared> shared)
                 if (fewKeys && isCurrent)
                 {
                     for (int key = 0; key < change.numKeys; ++key)
-                        change.before[(size_t) key] = tableOf (change.firstKey + key);
+                        change.before.push_back (tableOf (change.firstKey + key));
 
                     change.beforeKnown = true;
                 }
@@ -399,7 +399,7 @@ void KeymapHistory::run (std::shared_ptr<Shared> shared)
                 if (fewKeys && isCurrent && first == firstNoted && last == lastNoted)
                 {
                     for (int key = 0; key < change.numKeys; ++key)
-                        change.after[(size_t) key] = tableOf (change.firstKey + key);
+                        change.after.push_back (tableOf (change.firstKey + key));
 
                     change.known = true;
                 }

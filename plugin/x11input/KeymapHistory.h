@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace parchwillow::x11input
 {
@@ -63,7 +64,7 @@ private:
         int firstKey = 0, numKeys = 0;
         bool known = false;              // the tables hold (else the keys are looked up as Xlib has them)
         bool beforeKnown = false;        // the tables of before the change hold
-        std::array<KeyTable, maxKeysKept> before {}, after {};
+        std::vector<KeyTable> before, after;   // one table a key, when known
     };
 
     struct Shared;
