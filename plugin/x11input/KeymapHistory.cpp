@@ -52,7 +52,7 @@ struct KeymapHistory::Shared
         loaded = library.open ("libX11.so.6")
               && bind (openDisplay, "XOpenDisplay") && bind (closeDisplay, "XCloseDisplay")
               && bind (connectionNumber, "XConnectionNumber") && bind (pending, "XPending")
-              && bind (eventsQueued, "XEventsQueued") && bind (nextEvent, "XNextEvent") && bind (sync, "XSync")
+              && bind (nextEvent, "XNextEvent") && bind (sync, "XSync")
               && bind (checkIfEvent, "XCheckIfEvent")
               && bind (queryExtension, "XkbQueryExtension") && bind (selectEventDetails, "XkbSelectEventDetails")
               && bind (getMap, "XkbGetMap") && bind (noteMapChanges, "XkbNoteMapChanges")
@@ -77,7 +77,6 @@ struct KeymapHistory::Shared
     int (*closeDisplay) (::Display*) = nullptr;
     int (*connectionNumber) (::Display*) = nullptr;
     int (*pending) (::Display*) = nullptr;
-    int (*eventsQueued) (::Display*, int) = nullptr;
     int (*nextEvent) (::Display*, XEvent*) = nullptr;
     int (*sync) (::Display*, Bool) = nullptr;
     Bool (*checkIfEvent) (::Display*, XEvent*, Bool (*) (::Display*, XEvent*, XPointer), XPointer) = nullptr;
